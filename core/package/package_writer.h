@@ -1,0 +1,67 @@
+#pragma once
+// Writes what Package reads: the head of volume 1, compressed blocks, the header blocks and
+// entries, split into volumes of a fixed size. The seed of the package builder; tests build
+// their packages with it.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vantrell {
+
+// zlib stream (header, deflate data, Adler-32) of `data`.
+std::string CompressZlib(const std::string& data, int level = 9);
+
+// A compressed block: 4-byte length and the zlib stream; the empty text gives length 0.
+std::string EncodeBlock(const std::string& uncompressed, int level = 9);
+
+// The first bytes of volume 1 up to and including VolumeSize. DataOffset must be at least 148.
+std::string EncodePackageHead(int32_t volume_size, uint32_t data_offset = 148);
+
+struct HeaderBlocksImage {
+  std::string messages_text;
+  std::string header_script;
+  std::array<uint8_t, 68> opaque{};
+  uint8_t background_enabled = 0;
+  std::string background_settings;  // 95 bytes when enabled
+};
+
+// Header blocks 1 to 5 as they follow VolumeSize.
+std::string EncodeHeaderBlocks(const HeaderBlocksImage& blocks, int level = 9);
+
+// Where an entry of the given compressed form may start at or after `position`: its 4-byte
+// length must lie in one volume, so it moves to the next volume when fewer than 4 bytes are left.
+uint32_t EntryStart(uint32_t position, int32_t volume_size);
+
+// Encoded entry: 4-byte compressed length and the zlib stream.
+std::string EncodeEntry(const std::string& zlib_stream);
+
+// Writes global positions in order, starting a new volume file every `volume_size` bytes
+// (one file when volume_size <= 0). Throws EInOutError on failure.
+class VolumeWriter {
+ public:
+  VolumeWriter(std::string package_path, int32_t volume_size);
+  ~VolumeWriter();
+  VolumeWriter(const VolumeWriter&) = delete;
+  VolumeWriter& operator=(const VolumeWriter&) = delete;
+
+  void Write(const void* data, size_t count);
+  void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+  // Fills with zero bytes up to global position `position` (not before the current one).
+  void PadTo(uint32_t position);
+  uint32_t Position() const { return position_; }
+  // Closes the last volume; returns the names of every volume written, volume 1 first.
+  std::vector<std::string> Finish();
+
+ private:
+  void OpenNext();
+  std::string path_;
+  int32_t volume_size_;
+  uint32_t position_ = 0;
+  std::FILE* file_ = nullptr;
+  std::vector<std::string> written_;
+};
+
+}  // namespace vantrell

@@ -1,0 +1,55 @@
+#pragma once
+// The engine's error classes. Every failure is an exception with a user-readable message;
+// the class tells callers apart where they must react differently.
+
+#include <stdexcept>
+#include <string>
+
+namespace vantrell {
+
+// Base of every error the engine raises (the framework's base exception class).
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const std::string& message) : std::runtime_error(message) {}
+  std::string Message() const { return what(); }
+  // Class name as an unhandled-error report shows it.
+  virtual const char* ClassName() const { return "Exception"; }
+};
+
+#define VANTRELL_EXCEPTION(Name, Base)                                  \
+  class Name : public Base {                                            \
+   public:                                                              \
+    using Base::Base;                                                   \
+    const char* ClassName() const override { return #Name; }            \
+  }
+
+// Input/output: a file that cannot be opened, read or written, a read past its end.
+VANTRELL_EXCEPTION(EInOutError, Exception);
+// An index outside a list (a message number past the end of the table).
+VANTRELL_EXCEPTION(EListError, Exception);
+// A format string that does not fit its arguments.
+VANTRELL_EXCEPTION(EConvertError, Exception);
+// Memory for a buffer could not be had.
+VANTRELL_EXCEPTION(EOutOfMemory, Exception);
+// The package's content disagrees with itself (a count, an index or a length out of range).
+VANTRELL_EXCEPTION(EPackageDamaged, Exception);
+
+// zlib failures carry the message "error"; callers that report them build their own text.
+VANTRELL_EXCEPTION(EZlibError, Exception);
+VANTRELL_EXCEPTION(ECompressionError, EZlibError);
+VANTRELL_EXCEPTION(EDecompressionError, EZlibError);
+
+// The silent abort: never shown to the user.
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
+  const char* ClassName() const override { return "EAbort"; }
+};
+
+// Standard texts of the input/output errors.
+inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
+inline constexpr const char* kFileNotFound = "File not found";
+inline constexpr const char* kInvalidStreamOperation = "Invalid stream operation";
+inline constexpr const char* kZlibErrorText = "error";
+
+}  // namespace vantrell
