@@ -1,0 +1,125 @@
+#include "core/package/package.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/package/block.h"
+#include "core/util/byte_order.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+
+std::string VolumeFileName(const std::string& package_path, int volume) {
+  size_t name_start = package_path.find_last_of("\\/:");
+  name_start = name_start == std::string::npos ? 0 : name_start + 1;
+  size_t point = package_path.rfind('.');
+  std::string stem =
+      point == std::string::npos || point < name_start ? package_path : package_path.substr(0, point);
+  std::string number = std::to_string(volume);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+  return stem + "." + number;
+}
+
+void Package::Open(const std::string& path) {
+  path_ = path;
+  file_ = host_.OpenRead(path);
+  current_volume_ = 1;
+  file_->Seek(kDataOffsetPosition);
+  data_offset_ = static_cast<uint32_t>(ReadInt32());
+  file_->Seek(data_offset_);
+  volume_size_ = ReadInt32();
+}
+
+void Package::Close() { file_.reset(); }
+
+void Package::ReadExact(void* buffer, size_t count) {
+  if (!file_) throw EInOutError("File not open");
+  if (ReadSome(buffer, count) != count) throw EInOutError(kReadBeyondEnd);
+}
+
+size_t Package::ReadSome(void* buffer, size_t count) {
+  if (!file_) throw EInOutError("File not open");
+  size_t done = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  while (done < count) {
+    size_t n = file_->Read(out + done, count - done);
+    if (n == 0) break;
+    done += n;
+  }
+  return done;
+}
+
+int32_t Package::ReadInt32() {
+  uint8_t bytes[4];
+  ReadExact(bytes, 4);
+  return LoadI32(bytes);
+}
+
+uint8_t Package::ReadByte() {
+  uint8_t byte;
+  ReadExact(&byte, 1);
+  return byte;
+}
+
+std::string Package::ReadBlock() {
+  int32_t length = ReadInt32();
+  if (length < 1) return {};
+  // A damaged length must not make us allocate gigabytes for bytes that are not there.
+  uint64_t left = file_->Size() - file_->Tell();
+  if (static_cast<uint64_t>(length) > left) throw EInOutError(kReadBeyondEnd);
+  std::vector<uint8_t> compressed(static_cast<size_t>(length));
+  ReadExact(compressed.data(), compressed.size());
+  return InflateBlock(compressed.data(), compressed.size(), 0);
+}
+
+HeaderBlocks Package::ReadHeaderBlocks() {
+  HeaderBlocks blocks;
+  blocks.messages_text = ReadBlock();
+  blocks.header_script = ReadBlock();
+  uint8_t opaque[kOpaqueHeaderBytes];
+  ReadExact(opaque, sizeof opaque);
+  blocks.background_enabled = ReadByte();
+  if (blocks.background_enabled != 0) {
+    int32_t length = ReadInt32();
+    std::string settings;
+    if (length >= 1) {
+      uint64_t left = file_->Size() - file_->Tell();
+      if (static_cast<uint64_t>(length) > left) throw EInOutError(kReadBeyondEnd);
+      std::vector<uint8_t> compressed(static_cast<size_t>(length));
+      ReadExact(compressed.data(), compressed.size());
+      settings = InflateBlock(compressed.data(), compressed.size(), kBackgroundSettingsSize);
+    }
+    // Fewer bytes would leave colours and fonts undefined: such a package is refused.
+    if (settings.size() < kBackgroundSettingsSize)
+      throw EPackageDamaged("The background settings of the setup package are damaged (" +
+                            std::to_string(settings.size()) + " bytes instead of 95).");
+    std::memcpy(blocks.background_settings.data(), settings.data(), kBackgroundSettingsSize);
+  }
+  return blocks;
+}
+
+void Package::OpenVolume(int volume) {
+  file_.reset();
+  std::string name = volume == 1 ? path_ : VolumeFileName(path_, volume);
+  while (!host_.FileExists(name)) {
+    if (!host_.AskForVolume(volume))
+      throw EInOutError("Volume " + std::to_string(volume) + " of the setup package (" + name +
+                        ") is missing.");
+  }
+  file_ = host_.OpenRead(name);
+  current_volume_ = volume;
+}
+
+void Package::SeekPackage(uint32_t position) {
+  if (volume_size_ <= 0) {
+    file_->Seek(position);
+    return;
+  }
+  uint32_t size = static_cast<uint32_t>(volume_size_);
+  int volume = static_cast<int>(position / size + 1);
+  uint32_t offset = position % size;
+  if (volume != current_volume_ || !file_) OpenVolume(volume);
+  file_->Seek(offset);
+}
+
+}  // namespace vantrell
