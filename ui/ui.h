@@ -1,0 +1,2 @@
+#pragma once
+// The control layer: a form with windowed controls and windowless labels and images.
