@@ -61,15 +61,17 @@ uint8_t Package::ReadByte() {
   return byte;
 }
 
-std::string Package::ReadBlock() {
+std::string Package::ReadBlock() { return ReadBlock(0); }
+
+std::string Package::ReadBlock(size_t estimate) {
   int32_t length = ReadInt32();
   if (length < 1) return {};
   // A damaged length must not make us allocate gigabytes for bytes that are not there.
-  uint64_t left = file_->Size() - file_->Tell();
-  if (static_cast<uint64_t>(length) > left) throw EInOutError(kReadBeyondEnd);
+  uint64_t size = file_->Size(), offset = file_->Tell();
+  if (offset > size || static_cast<uint64_t>(length) > size - offset) throw EInOutError(kReadBeyondEnd);
   std::vector<uint8_t> compressed(static_cast<size_t>(length));
   ReadExact(compressed.data(), compressed.size());
-  return InflateBlock(compressed.data(), compressed.size(), 0);
+  return InflateBlock(compressed.data(), compressed.size(), estimate);
 }
 
 HeaderBlocks Package::ReadHeaderBlocks() {
@@ -80,15 +82,7 @@ HeaderBlocks Package::ReadHeaderBlocks() {
   ReadExact(opaque, sizeof opaque);
   blocks.background_enabled = ReadByte();
   if (blocks.background_enabled != 0) {
-    int32_t length = ReadInt32();
-    std::string settings;
-    if (length >= 1) {
-      uint64_t left = file_->Size() - file_->Tell();
-      if (static_cast<uint64_t>(length) > left) throw EInOutError(kReadBeyondEnd);
-      std::vector<uint8_t> compressed(static_cast<size_t>(length));
-      ReadExact(compressed.data(), compressed.size());
-      settings = InflateBlock(compressed.data(), compressed.size(), kBackgroundSettingsSize);
-    }
+    std::string settings = ReadBlock(kBackgroundSettingsSize);
     // Fewer bytes would leave colours and fonts undefined: such a package is refused.
     if (settings.size() < kBackgroundSettingsSize)
       throw EPackageDamaged("The background settings of the setup package are damaged (" +

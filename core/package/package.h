@@ -66,6 +66,7 @@ class Package {
 
  private:
   void OpenVolume(int volume);
+  std::string ReadBlock(size_t estimate);
 
   VolumeHost& host_;
   std::string path_;
