@@ -1,0 +1,130 @@
+#include "engine/e2e/setup_driver.h"
+
+#include <stdexcept>
+
+namespace vantrell::e2e {
+namespace {
+
+void RemoveTree(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string path = folder + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path + "\\");
+      } else {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  char temp[MAX_PATH + 1];
+  GetTempPathA(sizeof temp, temp);
+  static int counter = 0;
+  for (;;) {
+    path_ = std::string(temp) + "vantrell-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter) + "\\";
+    if (CreateDirectoryA(path_.c_str(), nullptr)) break;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot create " + path_);
+  }
+}
+
+TempFolder::~TempFolder() { RemoveTree(path_); }
+
+std::string ProgramFolder() {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string result(path, n);
+  return result.substr(0, result.find_last_of('\\') + 1);
+}
+
+SetupProcess::SetupProcess(const TempFolder& folder, const std::string& arguments) {
+  exe_ = folder.File("Setup.exe");
+  if (!CopyFileA((ProgramFolder() + SETUP_EXE_NAME).c_str(), exe_.c_str(), FALSE))
+    throw std::runtime_error("cannot copy Setup.exe to " + exe_);
+  std::string command = "\"" + exe_ + "\"" + (arguments.empty() ? "" : " " + arguments);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(exe_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.Path().c_str(), &startup, &info_))
+    throw std::runtime_error("cannot start " + command);
+}
+
+SetupProcess::~SetupProcess() {
+  if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 5000);
+  }
+  CloseHandle(info_.hThread);
+  CloseHandle(info_.hProcess);
+}
+
+struct WindowSearch {
+  DWORD pid;
+  const char* window_class;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
+  char name[256] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (!search->window_class || lstrcmpiA(name, search->window_class) == 0)
+    search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> ProcessWindows(DWORD pid, const char* window_class) {
+  WindowSearch search{pid, window_class, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND SetupProcess::WaitForWindow(const char* window_class, DWORD timeout_ms) {
+  DWORD start = GetTickCount();
+  do {
+    std::vector<HWND> found = ProcessWindows(info_.dwProcessId, window_class);
+    if (!found.empty()) return found.front();
+    if (WaitForSingleObject(info_.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
+  } while (GetTickCount() - start < timeout_ms);
+  return nullptr;
+}
+
+DWORD SetupProcess::WaitForExit(DWORD timeout_ms) {
+  if (WaitForSingleObject(info_.hProcess, timeout_ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = STILL_ACTIVE;
+  GetExitCodeProcess(info_.hProcess, &code);
+  return code;
+}
+
+std::string WindowText(HWND window) {
+  char text[4096] = {};
+  int n = GetWindowTextA(window, text, sizeof text);
+  return std::string(text, n > 0 ? n : 0);
+}
+
+std::string MessageBoxText(HWND box) {
+  // The text of a message box is its static control with the id 0xFFFF.
+  HWND text = GetDlgItem(box, 0xFFFF);
+  return text ? WindowText(text) : std::string();
+}
+
+void PressButton(HWND window, int id) {
+  HWND button = GetDlgItem(window, id);
+  if (button) SendMessageA(button, BM_CLICK, 0, 0);
+}
+
+}  // namespace vantrell::e2e

@@ -1,0 +1,57 @@
+#pragma once
+// Drives a copy of the real Setup.exe from another process: start it, find its windows and
+// controls, read their texts, press buttons, and collect the exit code.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace vantrell::e2e {
+
+// A folder of its own under the temporary folder; removed with its content at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  const std::string& Path() const { return path_; }  // ends in a backslash
+  std::string File(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+// The folder of this test program; Setup.exe is built beside it.
+std::string ProgramFolder();
+
+class SetupProcess {
+ public:
+  // Copies Setup.exe into `folder` (the engine removes its own file when it ends) and starts it
+  // with `arguments` appended to the quoted program path.
+  SetupProcess(const TempFolder& folder, const std::string& arguments);
+  ~SetupProcess();
+  SetupProcess(const SetupProcess&) = delete;
+  SetupProcess& operator=(const SetupProcess&) = delete;
+
+  // The first visible top-level window of the process with `window_class` (nullptr: any), waiting
+  // up to `timeout_ms`. Returns nullptr on timeout.
+  HWND WaitForWindow(const char* window_class, DWORD timeout_ms = 15000);
+  // Waits for the process to end; returns its exit code, or STILL_ACTIVE on timeout.
+  DWORD WaitForExit(DWORD timeout_ms = 15000);
+  DWORD Id() const { return info_.dwProcessId; }
+  const std::string& ExePath() const { return exe_; }
+
+ private:
+  std::string exe_;
+  PROCESS_INFORMATION info_{};
+};
+
+std::string WindowText(HWND window);
+// Text of a message box (its static text control).
+std::string MessageBoxText(HWND box);
+// Presses the button with `id` of a dialog or window (BM_CLICK).
+void PressButton(HWND window, int id);
+// The visible top-level windows of process `pid` with class `window_class` right now.
+std::vector<HWND> ProcessWindows(DWORD pid, const char* window_class);
+
+}  // namespace vantrell::e2e
