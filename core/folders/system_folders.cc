@@ -22,8 +22,8 @@ SystemFolders ReadSystemFolders(SystemFolderSource& source) {
   SystemFolders f;
 
   f.WindowsFolder = source.WindowsDirectory();
-  f.WindowsFolder = f.WindowsFolder.empty() ? "C:\\Windows"
-                                            : RemoveOneTrailingBackslash(f.WindowsFolder);
+  f.WindowsFolder =
+      f.WindowsFolder.empty() ? "C:\\Windows" : RemoveOneTrailingBackslash(f.WindowsFolder);
   f.WininitPath = f.WindowsFolder + "\\WININIT.INI";
 
   f.SystemFolder = source.SystemDirectory();

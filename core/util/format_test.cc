@@ -35,7 +35,7 @@ TEST(FormatTest, Table) {
       {"text from std::string", "%s", {std::string("std")}, "std"},
       {"null pointer text", "[%s]", {static_cast<const char*>(nullptr)}, "[]"},
       {"empty text", "[%s]", {""}, "[]"},
-      {"text and integer in order", "%s used, %d%% free", {"1.25 MB", 37}, "1.25 MB used, 37% free"},
+      {"text and integer in order", "%s, %d%% free", {"1.25 MB", 37}, "1.25 MB, 37% free"},
       {"percent sign inside a text argument", "%s", {"50%"}, "50%"},
       {"decimal", "Disk %d", {7}, "Disk 7"},
       {"decimal no leading zeros", "%d", {1000}, "1000"},
