@@ -1,0 +1,119 @@
+#include "core/script/file_types.h"
+
+#include "core/script/header_fields.h"
+#include "core/util/byte_order.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+class RecordReader {
+ public:
+  explicit RecordReader(const std::string& s) : s_(s) {}
+  bool AtEnd() const { return pos_ >= s_.size(); }
+  void StartRecord() { ++record_; }
+  std::string Text(const char* what) {
+    size_t end = s_.find(kFieldSeparator, pos_);
+    if (end == std::string::npos) Damaged(what);
+    std::string out = s_.substr(pos_, end - pos_);
+    pos_ = end + 1;
+    return out;
+  }
+  uint8_t Byte(const char* what) {
+    if (pos_ + 1 > s_.size()) Damaged(what);
+    return static_cast<uint8_t>(s_[pos_++]);
+  }
+  uint16_t U16(const char* what) {
+    if (pos_ + 2 > s_.size()) Damaged(what);
+    uint16_t v = LoadU16(s_.data() + pos_);
+    pos_ += 2;
+    return v;
+  }
+
+ private:
+  [[noreturn]] void Damaged(const char* what) {
+    throw EPackageDamaged("File type " + std::to_string(record_ - 1) +
+                          " of the setup package is damaged: its " + what +
+                          " runs past the end of the block.");
+  }
+  const std::string& s_;
+  size_t pos_ = 0;
+  int record_ = 0;
+};
+
+void AppendText(std::string& out, const std::string& text, const char* what) {
+  if (text.find(kFieldSeparator) != std::string::npos)
+    throw Exception(std::string("File type ") + what + " '" + text + "' holds a form feed");
+  out += text;
+  out.push_back(kFieldSeparator);
+}
+
+}  // namespace
+
+std::string AnsiLowerCase(const std::string& text) {
+  std::string out = text;
+  for (char& ch : out) {
+    auto c = static_cast<uint8_t>(ch);
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<uint8_t>(c + 32);
+    else if (c == 0x8A || c == 0x8C || c == 0x8E) c = static_cast<uint8_t>(c + 16);
+    else if (c == 0x9F) c = 0xFF;
+    ch = static_cast<char>(c);
+  }
+  return out;
+}
+
+std::vector<TFileType> ParseFileTypes(const std::string& block) {
+  std::vector<TFileType> types;
+  RecordReader r(block);
+  while (!r.AtEnd()) {
+    r.StartRecord();
+    TFileType t;
+    t.Description = r.Text("description");
+    t.Extension = r.Text("extension");
+    t.IconFile = r.U16("icon file");
+    t.IconIndex = r.Byte("icon index");
+    uint8_t count = r.Byte("action count");
+    for (int i = 0; i < count; ++i) {
+      TFileTypeAction a;
+      a.Verb = r.Text("verb");
+      a.Program = r.U16("program");
+      a.Parameters = r.Text("parameters");
+      t.Actions.emplace_back(AnsiLowerCase(a.Verb), std::move(a));
+    }
+    types.push_back(std::move(t));
+  }
+  return types;
+}
+
+std::string FileTypeDisplayText(const TFileType& t) {
+  std::string text = t.Extension + " -> " + t.Description;
+  if (!t.Actions.empty()) {
+    text += " (";
+    for (size_t i = 0; i < t.Actions.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += t.Actions[i].first;
+    }
+    text += ")";
+  }
+  return text;
+}
+
+std::string EncodeFileTypes(const std::vector<TFileType>& types) {
+  std::string out;
+  for (const TFileType& t : types) {
+    if (t.Actions.size() > 255) throw Exception("File type " + t.Extension + " has more than 255 actions");
+    AppendText(out, t.Description, "description");
+    AppendText(out, t.Extension, "extension");
+    AppendU16(out, t.IconFile);
+    out.push_back(static_cast<char>(t.IconIndex));
+    out.push_back(static_cast<char>(t.Actions.size()));
+    for (const auto& [key, a] : t.Actions) {
+      AppendText(out, a.Verb, "verb");
+      AppendU16(out, a.Program);
+      AppendText(out, a.Parameters, "parameters");
+    }
+  }
+  return out;
+}
+
+}  // namespace vantrell

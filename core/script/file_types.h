@@ -1,0 +1,53 @@
+#pragma once
+// Script section 7: file type records until the end of the block; texts end with a form feed.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vantrell {
+
+inline constexpr uint16_t kNoDataFile = 0xFFFF;
+
+struct TFileTypeAction {
+  bool LogOnly = false;
+  std::string Verb;  // as stored
+  uint16_t Program = kNoDataFile;
+  std::string Parameters;
+  // Filled from the previous log.
+  bool Logged = false;
+  std::string PriorCommand;
+  std::string LoggedText;
+};
+
+struct TFileType {
+  bool Register = true;
+  bool LogOnly = false;
+  std::string Description;
+  std::string Extension;  // with its leading point
+  uint16_t IconFile = kNoDataFile;
+  uint8_t IconIndex = 0;
+  // Per action the verb in lower case and the action, in record order.
+  std::vector<std::pair<std::string, TFileTypeAction>> Actions;
+  // Filled from the previous log.
+  bool Logged = false;
+  std::string PriorDescription;
+  std::string PriorIcon;
+  std::string LoggedText;
+};
+
+// Lower case by the ANSI (Windows-1252) letter rules.
+std::string AnsiLowerCase(const std::string& text);
+
+// The records of the inflated block. Throws EPackageDamaged when a record ends inside a text or a
+// number (the engine would read past the block).
+std::vector<TFileType> ParseFileTypes(const std::string& block);
+
+// Extension " -> " Description, and " (" verbs ")" when there are actions.
+std::string FileTypeDisplayText(const TFileType& type);
+
+// The block of `types`. Throws Exception for a text holding a form feed or more than 255 actions.
+std::string EncodeFileTypes(const std::vector<TFileType>& types);
+
+}  // namespace vantrell

@@ -1,0 +1,71 @@
+#include "core/script/file_types.h"
+
+#include <gtest/gtest.h>
+
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+TFileType Sample() {
+  TFileType t;
+  t.Description = "Sample Document";
+  t.Extension = ".abc";
+  t.IconFile = 3;
+  t.IconIndex = 1;
+  TFileTypeAction open, print;
+  open.Verb = "Open";
+  open.Program = 3;
+  open.Parameters = "\"%1\"";
+  print.Verb = "OPEN";
+  print.Program = kNoDataFile;
+  print.Parameters = "/p \"%1\"";
+  t.Actions = {{"open", open}, {"open", print}};
+  return t;
+}
+
+TEST(FileTypes, RoundTripKeepsVerbsAsStoredAndKeysLowerCase) {
+  std::vector<TFileType> back = ParseFileTypes(EncodeFileTypes({Sample(), Sample()}));
+  ASSERT_EQ(back.size(), 2u);
+  const TFileType& t = back[1];
+  EXPECT_TRUE(t.Register);
+  EXPECT_EQ(t.Extension, ".abc");
+  EXPECT_EQ(t.IconFile, 3);
+  EXPECT_EQ(t.IconIndex, 1);
+  ASSERT_EQ(t.Actions.size(), 2u);
+  EXPECT_EQ(t.Actions[0].first, "open");
+  EXPECT_EQ(t.Actions[1].first, "open");
+  EXPECT_EQ(t.Actions[1].second.Verb, "OPEN");
+  EXPECT_EQ(t.Actions[1].second.Program, kNoDataFile);
+  EXPECT_EQ(t.Actions[1].second.Parameters, "/p \"%1\"");
+}
+
+TEST(FileTypes, DisplayText) {
+  TFileType t = Sample();
+  t.Actions[1].first = "print";
+  EXPECT_EQ(FileTypeDisplayText(t), ".abc -> Sample Document (open, print)");
+  t.Actions.clear();
+  EXPECT_EQ(FileTypeDisplayText(t), ".abc -> Sample Document");
+}
+
+TEST(FileTypes, EmptyBlockAndCutRecords) {
+  EXPECT_TRUE(ParseFileTypes("").empty());
+  std::string full = EncodeFileTypes({Sample()});
+  // Every proper prefix ends inside a record.
+  for (size_t n = 1; n < full.size(); ++n)
+    EXPECT_THROW(ParseFileTypes(full.substr(0, n)), EPackageDamaged) << n;
+}
+
+TEST(FileTypes, AnsiLowerCase) {
+  EXPECT_EQ(AnsiLowerCase("OPEN Print"), "open print");
+  EXPECT_EQ(AnsiLowerCase("\xC4\xD6\xDC\xD7\x8A"), "\xE4\xF6\xFC\xD7\x9A");
+}
+
+TEST(FileTypes, EncoderRefusesFormFeeds) {
+  TFileType t = Sample();
+  t.Description = "a\x0C" "b";
+  EXPECT_THROW(EncodeFileTypes({t}), Exception);
+}
+
+}  // namespace
+}  // namespace vantrell

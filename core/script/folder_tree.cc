@@ -1,0 +1,169 @@
+#include "core/script/folder_tree.h"
+
+#include "core/script/script_source.h"
+#include "core/util/byte_order.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+void ReadFolderAt(ScriptSource& source, TComponentFolder& parent, bool top_level,
+                  const FolderExpander& expand, int depth) {
+  uint8_t b = source.ReadByte();
+  while (b < kFolderNameLimit) {
+    if (depth >= kMaxFolderDepth)
+      throw EPackageDamaged("A folder tree of the setup package is damaged: it nests deeper than " +
+                            std::to_string(kMaxFolderDepth) + " folders.");
+    auto child = std::make_unique<TComponentFolder>();
+    child->FolderName = source.ReadBytes(b);
+    std::string entry = child->FolderName;
+    if (top_level) {
+      if (expand) {
+        FolderExpansion expansion = expand(child->FolderName);
+        entry = expansion.Path;
+        child->Shared = expansion.Shared;
+      }
+    } else {
+      child->Shared = parent.Shared;
+    }
+    TComponentFolder& folder = *child;
+    parent.Children.push_back({std::move(entry), std::move(child)});
+    ReadFolderAt(source, folder, false, expand, depth + 1);
+    b = source.ReadByte();
+  }
+  if (b == kFolderEndWithContents) parent.Contents = source.ReadBlock();
+}
+
+class ItemReader {
+ public:
+  explicit ItemReader(const std::string& s) : s_(s) {}
+  bool AtEnd() const { return pos_ >= s_.size(); }
+  uint8_t Byte(const char* what) {
+    Need(1, what);
+    return static_cast<uint8_t>(s_[pos_++]);
+  }
+  uint16_t U16(const char* what) {
+    Need(2, what);
+    uint16_t v = uint16_t(uint8_t(s_[pos_]) | uint8_t(s_[pos_ + 1]) << 8);
+    pos_ += 2;
+    return v;
+  }
+  std::string ShortString(const char* what) {
+    size_t n = Byte(what);
+    Need(n, what);
+    std::string out = s_.substr(pos_, n);
+    pos_ += n;
+    return out;
+  }
+
+ private:
+  void Need(size_t n, const char* what) {
+    if (n > s_.size() - pos_)
+      throw EPackageDamaged(std::string("A folder's contents in the setup package are damaged: ") +
+                            "the " + what + " at byte " + std::to_string(pos_) +
+                            " runs past the end of the " + std::to_string(s_.size()) + " bytes.");
+  }
+  const std::string& s_;
+  size_t pos_ = 0;
+};
+
+void AppendShortString(std::string& out, const std::string& text, const char* what) {
+  if (text.size() > 255)
+    throw Exception(std::string("The ") + what + " '" + text.substr(0, 40) +
+                    "...' is longer than 255 bytes");
+  out.push_back(static_cast<char>(text.size()));
+  out += text;
+}
+
+}  // namespace
+
+void ReadFolder(ScriptSource& source, TComponentFolder& parent, bool top_level,
+                const FolderExpander& expand) {
+  ReadFolderAt(source, parent, top_level, expand, 0);
+}
+
+std::vector<FolderItem> ParseFolderContents(const std::string& contents) {
+  std::vector<FolderItem> items;
+  ItemReader r(contents);
+  while (!r.AtEnd()) {
+    FolderItem item;
+    item.KindByte = r.Byte("kind byte");
+    switch (item.KindByte & 0xF0) {
+      case kItemFile:
+        item.Kind = FolderItemKind::File;
+        item.DataFile = r.U16("file item's data-file index");
+        item.ReplaceMode = item.KindByte & kReplaceModeMask;
+        item.SelfRegister = (item.KindByte & kSelfRegisterBit) != 0;
+        break;
+      case kItemShortcut:
+        item.Kind = FolderItemKind::Shortcut;
+        item.IconIndex = item.KindByte & kIconIndexMask;
+        item.DataFile = r.U16("shortcut's target index");
+        item.Name = r.ShortString("shortcut's name");
+        item.Description = r.ShortString("shortcut's description");
+        item.Arguments = r.ShortString("shortcut's arguments");
+        break;
+      case kItemUrl:
+        item.Kind = FolderItemKind::Url;
+        item.URL = r.ShortString("internet shortcut's address");
+        item.Name = r.ShortString("internet shortcut's name");
+        break;
+      default:
+        item.Kind = FolderItemKind::Other;
+        break;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::string EncodeFolderContents(const std::vector<FolderItem>& items) {
+  std::string out;
+  for (const FolderItem& item : items) {
+    switch (item.Kind) {
+      case FolderItemKind::File:
+        out.push_back(static_cast<char>(kItemFile | (item.ReplaceMode & kReplaceModeMask) |
+                                        (item.SelfRegister ? kSelfRegisterBit : 0)));
+        AppendU16(out, item.DataFile);
+        break;
+      case FolderItemKind::Shortcut:
+        out.push_back(static_cast<char>(kItemShortcut | (item.IconIndex & kIconIndexMask)));
+        AppendU16(out, item.DataFile);
+        AppendShortString(out, item.Name, "shortcut name");
+        AppendShortString(out, item.Description, "shortcut description");
+        AppendShortString(out, item.Arguments, "shortcut arguments");
+        break;
+      case FolderItemKind::Url:
+        out.push_back(static_cast<char>(kItemUrl));
+        AppendShortString(out, item.URL, "internet shortcut address");
+        AppendShortString(out, item.Name, "internet shortcut name");
+        break;
+      case FolderItemKind::Other:
+        out.push_back(static_cast<char>(item.KindByte));
+        break;
+    }
+  }
+  return out;
+}
+
+std::string EncodeFolderTree(const TComponentFolder& folder,
+                             const std::function<std::string(const std::string&)>& encode_block) {
+  std::string out;
+  for (const TComponentFolderChild& child : folder.Children) {
+    const std::string& name = child.Folder->FolderName;
+    if (name.size() >= kFolderNameLimit)
+      throw Exception("Folder name '" + name.substr(0, 40) + "...' is 254 bytes or longer");
+    out.push_back(static_cast<char>(name.size()));
+    out += name;
+    out += EncodeFolderTree(*child.Folder, encode_block);
+  }
+  if (folder.Contents.empty()) {
+    out.push_back(static_cast<char>(kFolderEnd));
+  } else {
+    out.push_back(static_cast<char>(kFolderEndWithContents));
+    out += encode_block(folder.Contents);
+  }
+  return out;
+}
+
+}  // namespace vantrell

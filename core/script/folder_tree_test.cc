@@ -1,0 +1,125 @@
+#include "core/script/folder_tree.h"
+
+#include <gtest/gtest.h>
+
+#include "core/package/package_writer.h"
+#include "core/script/script_source.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+std::string Block(const std::string& text) { return EncodeBlock(text); }
+
+TEST(FolderTree, RoundTripWithExpansionAndInheritedShared) {
+  TComponentFolder root;
+  auto top = std::make_unique<TComponentFolder>();
+  top->FolderName = "%COMMONFILES%\\Demo";
+  auto bin = std::make_unique<TComponentFolder>();
+  bin->FolderName = "bin";
+  bin->Contents = EncodeFolderContents({{FolderItemKind::File, 0, 3, 1, true}});
+  top->Children.push_back({"", std::move(bin)});
+  top->Contents = "x";
+  root.Children.push_back({"", std::move(top)});
+  std::string bytes = EncodeFolderTree(root, Block);
+
+  MemoryScriptSource source(bytes);
+  TComponentFolder back;
+  ReadFolder(source, back, true, [](const std::string& name) {
+    return FolderExpansion{"C:\\Common" + name.substr(13), true};
+  });
+  EXPECT_TRUE(source.AtEnd());
+  ASSERT_EQ(back.Children.size(), 1u);
+  EXPECT_EQ(back.Children[0].Entry, "C:\\Common\\Demo");
+  const TComponentFolder& t = *back.Children[0].Folder;
+  EXPECT_EQ(t.FolderName, "%COMMONFILES%\\Demo");
+  EXPECT_TRUE(t.Shared);
+  EXPECT_EQ(t.Contents, "x");
+  ASSERT_EQ(t.Children.size(), 1u);
+  EXPECT_EQ(t.Children[0].Entry, "bin");
+  EXPECT_TRUE(t.Children[0].Folder->Shared);
+  std::vector<FolderItem> items = ParseFolderContents(t.Children[0].Folder->Contents);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].KindByte, 0x85);
+  EXPECT_EQ(items[0].DataFile, 3);
+}
+
+TEST(FolderTree, JustTheEndByte) {
+  MemoryScriptSource source(std::string(1, '\xFF'));
+  TComponentFolder root;
+  ReadFolder(source, root, true, nullptr);
+  EXPECT_TRUE(root.Children.empty());
+  EXPECT_TRUE(root.Contents.empty());
+}
+
+TEST(FolderTree, DeepNestingIsRefusedNotRecursedForever) {
+  // Each zero byte opens a child with an empty name, one level deeper.
+  MemoryScriptSource source(std::string(100000, '\0'));
+  TComponentFolder root;
+  EXPECT_THROW(ReadFolder(source, root, true, nullptr), EPackageDamaged);
+}
+
+TEST(FolderTree, TruncatedTreeIsAnInputError) {
+  MemoryScriptSource source(std::string("\x05" "ab", 3));
+  TComponentFolder root;
+  EXPECT_THROW(ReadFolder(source, root, true, nullptr), EInOutError);
+}
+
+TEST(FolderContents, AllKindsRoundTrip) {
+  std::vector<FolderItem> items(4);
+  items[0].Kind = FolderItemKind::File;
+  items[0].DataFile = 0x1234;
+  items[0].ReplaceMode = 2;
+  items[1].Kind = FolderItemKind::Shortcut;
+  items[1].IconIndex = 15;
+  items[1].DataFile = 7;
+  items[1].Name = "Demo";
+  items[1].Description = "Starts the demo";
+  items[1].Arguments = "/x";
+  items[2].Kind = FolderItemKind::Url;
+  items[2].URL = "https://demo.example";
+  items[2].Name = "Web";
+  items[3].Kind = FolderItemKind::Other;
+  items[3].KindByte = 0x10;
+  std::vector<FolderItem> back = ParseFolderContents(EncodeFolderContents(items));
+  ASSERT_EQ(back.size(), 4u);
+  EXPECT_EQ(back[0].KindByte, 0x82);
+  EXPECT_EQ(back[0].DataFile, 0x1234);
+  EXPECT_EQ(back[0].ReplaceMode, 2);
+  EXPECT_FALSE(back[0].SelfRegister);
+  EXPECT_EQ(back[1].KindByte, 0x4F);
+  EXPECT_EQ(back[1].IconIndex, 15);
+  EXPECT_EQ(back[1].Arguments, "/x");
+  EXPECT_EQ(back[2].URL, "https://demo.example");
+  EXPECT_EQ(back[2].Name, "Web");
+  EXPECT_EQ(back[3].Kind, FolderItemKind::Other);
+}
+
+TEST(FolderContents, UnknownKindSkipsOnlyItsByte) {
+  std::vector<FolderItem> items = ParseFolderContents(std::string("\x10\x81\x02\x00", 4));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1].Kind, FolderItemKind::File);
+  EXPECT_EQ(items[1].DataFile, 2);
+  EXPECT_EQ(items[1].ReplaceMode, 1);
+}
+
+TEST(FolderContents, ItemsCutOffAreDamaged) {
+  const char* cases[] = {"\x80\x01", "\x40\x01\x00\x05" "ab", "\x40\x01\x00\x00\x00", "\x20\x03" "abc"};
+  for (const char* c : cases)
+    EXPECT_THROW(ParseFolderContents(c), EPackageDamaged) << testing::PrintToString(std::string(c));
+}
+
+TEST(FolderContents, EncoderRefusesLongTextsAndFolderNames) {
+  FolderItem item;
+  item.Kind = FolderItemKind::Url;
+  item.URL = std::string(256, 'u');
+  EXPECT_THROW(EncodeFolderContents({item}), Exception);
+  TComponentFolder root;
+  auto child = std::make_unique<TComponentFolder>();
+  child->FolderName = std::string(254, 'f');
+  root.Children.push_back({"", std::move(child)});
+  EXPECT_THROW(EncodeFolderTree(root, Block), Exception);
+}
+
+}  // namespace
+}  // namespace vantrell

@@ -1,0 +1,177 @@
+#include "core/script/registry_script.h"
+
+#include "core/util/byte_order.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+bool EqualsIgnoreAsciiCase(const std::string& a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return i == a.size() && b[i] == 0;
+}
+
+class Walker {
+ public:
+  explicit Walker(const std::string& s) : s_(s) {}
+
+  std::vector<RegistryRoot> Roots() {
+    std::vector<RegistryRoot> roots;
+    pos_ = 1;
+    while (pos_ < s_.size()) {
+      RegistryRoot root;
+      root.Marker = Byte(pos_);
+      ++pos_;
+      root.Name = Name();
+      root.Root = RegistryRootFromName(root.Name);
+      Body(root.Body, 0);
+      roots.push_back(std::move(root));
+    }
+    return roots;
+  }
+
+ private:
+  uint8_t Byte(size_t position) const { return static_cast<uint8_t>(s_[position - 1]); }
+  bool Inside() const { return pos_ <= s_.size(); }
+
+  std::string Name() {
+    size_t start = pos_;
+    while (Inside() && !IsRegistryNameEnd(Byte(pos_))) ++pos_;
+    return s_.substr(start - 1, pos_ - start);
+  }
+
+  void Body(RegistryKeyBody& body, int depth) {
+    if (depth > kMaxRegistryDepth)
+      throw EPackageDamaged("The registry script of the setup package is damaged: keys nest deeper than " +
+                            std::to_string(kMaxRegistryDepth) + " levels.");
+    while (Inside() && Byte(pos_) != kRegistryEndOfBody) {
+      RegistryOperation op;
+      op.Opcode = Byte(pos_);
+      ++pos_;
+      switch (op.Opcode) {
+        case kRegistryOpenKey:
+          op.Name = Name();
+          op.Subkey = std::make_unique<RegistryKeyBody>();
+          Body(*op.Subkey, depth + 1);
+          break;
+        case kRegistryValueName:
+        case kRegistryString:
+          op.Name = Name();
+          break;
+        case kRegistryDWord:
+          if (s_.size() + 1 - pos_ < 4)
+            throw EPackageDamaged("The registry script of the setup package is damaged: the double word "
+                                  "at byte " + std::to_string(pos_) + " runs past its end.");
+          op.Number = LoadU32(s_.data() + pos_ - 1);
+          pos_ += 4;
+          break;
+        default:
+          break;
+      }
+      body.Operations.push_back(std::move(op));
+    }
+    body.EndPosition = pos_;
+    body.Closed = Inside();
+    ++pos_;  // past the closing byte
+  }
+
+  const std::string& s_;
+  size_t pos_ = 1;
+};
+
+void CollectActions(const RegistryKeyBody& body, RegistryRootKey root, const std::string& path,
+                    std::vector<RegistryAction>& out) {
+  std::string current;
+  for (const RegistryOperation& op : body.Operations) {
+    switch (op.Opcode) {
+      case kRegistryOpenKey: {
+        std::string child = path + "\\" + op.Name;
+        out.push_back({RegistryAction::OpenKey, root, child, {}, {}, 0});
+        CollectActions(*op.Subkey, root, child, out);
+        current = op.Name;
+        break;
+      }
+      case kRegistryValueName:
+        current = op.Name;
+        break;
+      case kRegistryRecordOnly:
+        out.push_back({RegistryAction::RecordOnly, root, path, current, {}, 0});
+        break;
+      case kRegistryString:
+        out.push_back({RegistryAction::String, root, path, current, op.Name, 0});
+        break;
+      case kRegistryDWord:
+        out.push_back({RegistryAction::DWord, root, path, current, {}, op.Number});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void AppendName(std::string& out, const std::string& name) {
+  for (char c : name)
+    if (IsRegistryNameEnd(static_cast<uint8_t>(c)))
+      throw Exception("Registry name or text '" + name + "' holds a byte below 0x20 or 0xFF");
+  out += name;
+}
+
+void EncodeBody(std::string& out, const RegistryKeyBody& body) {
+  for (const RegistryOperation& op : body.Operations) {
+    out.push_back(static_cast<char>(op.Opcode));
+    switch (op.Opcode) {
+      case kRegistryOpenKey:
+        AppendName(out, op.Name);
+        if (op.Subkey) EncodeBody(out, *op.Subkey);
+        else out.push_back(static_cast<char>(kRegistryEndOfBody));
+        break;
+      case kRegistryValueName:
+      case kRegistryString:
+        AppendName(out, op.Name);
+        break;
+      case kRegistryDWord:
+        AppendU32(out, op.Number);
+        break;
+      default:
+        break;
+    }
+  }
+  out.push_back(static_cast<char>(kRegistryEndOfBody));
+}
+
+}  // namespace
+
+RegistryRootKey RegistryRootFromName(const std::string& name) {
+  if (EqualsIgnoreAsciiCase(name, "HKEY_CURRENT_USER")) return RegistryRootKey::CurrentUser;
+  if (EqualsIgnoreAsciiCase(name, "HKEY_LOCAL_MACHINE")) return RegistryRootKey::LocalMachine;
+  return RegistryRootKey::Unknown;
+}
+
+std::vector<RegistryRoot> ParseRegistryScript(const std::string& script) {
+  return Walker(script).Roots();
+}
+
+std::vector<RegistryAction> RegistryActions(const std::vector<RegistryRoot>& roots) {
+  std::vector<RegistryAction> out;
+  for (const RegistryRoot& root : roots)
+    if (root.Root != RegistryRootKey::Unknown) CollectActions(root.Body, root.Root, root.Name, out);
+  return out;
+}
+
+std::string EncodeRegistryScript(const std::vector<RegistryRoot>& roots) {
+  std::string out;
+  for (const RegistryRoot& root : roots) {
+    out.push_back(static_cast<char>(root.Marker));
+    AppendName(out, root.Name);
+    EncodeBody(out, root.Body);
+  }
+  return out;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,75 @@
+#pragma once
+// The registry script (script section 6): root sections, each a marker byte, a root name and a
+// key body of operations closed by 0xFF. Names and texts run over bytes 0x20..0xFE and end, not
+// consumed, at the first byte below 0x20 or equal to 0xFF.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantrell {
+
+inline constexpr uint8_t kRegistryEndOfBody = 0xFF;
+inline constexpr uint8_t kRegistryOpenKey = 1;
+inline constexpr uint8_t kRegistryValueName = 2;
+inline constexpr uint8_t kRegistryRecordOnly = 3;
+inline constexpr uint8_t kRegistryString = 4;
+inline constexpr uint8_t kRegistryDWord = 5;
+// Nested keys deeper than this cannot exist in the registry; refusing them bounds the recursion.
+inline constexpr int kMaxRegistryDepth = 512;
+
+enum class RegistryRootKey { CurrentUser, LocalMachine, Unknown };
+
+struct RegistryKeyBody;
+
+struct RegistryOperation {
+  uint8_t Opcode = 0;
+  std::string Name;  // opcodes 1 and 2: the name; 4: the text
+  uint32_t Number = 0;  // opcode 5
+  std::unique_ptr<RegistryKeyBody> Subkey;  // opcode 1
+};
+
+struct RegistryKeyBody {
+  std::vector<RegistryOperation> Operations;
+  // 1-based script position of the closing 0xFF (one past the end when the script ends first).
+  size_t EndPosition = 0;
+  bool Closed = false;  // ended by 0xFF, not by the end of the script
+};
+
+struct RegistryRoot {
+  uint8_t Marker = 0;
+  std::string Name;
+  RegistryRootKey Root = RegistryRootKey::Unknown;
+  RegistryKeyBody Body;
+};
+
+// Whether a byte ends a name or a text.
+inline bool IsRegistryNameEnd(uint8_t b) { return b < 0x20 || b == 0xFF; }
+
+RegistryRootKey RegistryRootFromName(const std::string& name);
+
+// The root sections in script order, walked as the engine walks them: while the 1-based position
+// is below the script's length, a marker, a root name and a key body follow. A root with another
+// name is parsed all the same (its body is skipped up to its matching 0xFF) and marked Unknown.
+// Throws EPackageDamaged for a double word cut off by the end of the script or keys nested deeper
+// than kMaxRegistryDepth.
+std::vector<RegistryRoot> ParseRegistryScript(const std::string& script);
+
+// One effect of the script in walk order: a key opened, or a value written or recorded.
+struct RegistryAction {
+  enum Kind { OpenKey, String, DWord, RecordOnly } Kind;
+  RegistryRootKey Root;
+  std::string KeyPath;    // root name, then the subkeys, joined with '\'
+  std::string ValueName;  // the current name (values only)
+  std::string Text;       // String
+  uint32_t Number = 0;    // DWord
+};
+// Unknown roots contribute nothing.
+std::vector<RegistryAction> RegistryActions(const std::vector<RegistryRoot>& roots);
+
+// The script bytes of `roots`. Throws Exception for a name or text that holds a byte below 0x20
+// or 0xFF.
+std::string EncodeRegistryScript(const std::vector<RegistryRoot>& roots);
+
+}  // namespace vantrell

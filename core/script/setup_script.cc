@@ -1,0 +1,89 @@
+#include "core/script/setup_script.h"
+
+#include <functional>
+
+#include "core/script/script_source.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+
+SetupScript ReadSetupScript(ScriptSource& source, size_t extracted_count, const FolderExpander& expand) {
+  SetupScript s;
+  s.Components = ReadComponents(source);
+  s.DataFiles = ReadDataFiles(source, extracted_count);
+  for (TComponentData& c : s.Components) {
+    c.RootFolder = std::make_unique<TComponentFolder>();
+    ReadFolder(source, *c.RootFolder, true, expand);
+  }
+  s.RegistryScript = source.ReadBlock();
+  s.FileTypes = ParseFileTypes(source.ReadBlock());
+  ReadFinishOptions(source, s.Finish);
+  ReadLogProgram(source, s.Finish);
+  return s;
+}
+
+namespace {
+
+void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, const std::string& path,
+                  std::vector<std::string>& faults) {
+  for (const TComponentFolderChild& child : folder.Children)
+    FolderFaults(*child.Folder, component, n,
+                 path.empty() ? child.Folder->FolderName : path + "\\" + child.Folder->FolderName,
+                 faults);
+  std::vector<FolderItem> items;
+  try {
+    items = ParseFolderContents(folder.Contents);
+  } catch (const EPackageDamaged& e) {
+    faults.push_back("component " + std::to_string(component) + ", folder " + path + ": " + e.what());
+    return;
+  }
+  for (const FolderItem& item : items) {
+    if (item.Kind != FolderItemKind::File && item.Kind != FolderItemKind::Shortcut) continue;
+    if (item.DataFile < n) continue;
+    faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the " +
+                     (item.Kind == FolderItemKind::File ? "file" : "shortcut target") + " is data file " +
+                     std::to_string(item.DataFile) + ", but the package has " + std::to_string(n));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> FindScriptFaults(const SetupScript& s) {
+  std::vector<std::string> faults;
+  const size_t components = s.Components.size();
+  const size_t n = s.DataFiles.Count();
+  for (size_t i = 0; i < components; ++i) {
+    for (uint8_t d : s.Components[i].Dependencies)
+      if (d >= components)
+        faults.push_back("component " + std::to_string(i) + " depends on component " + std::to_string(d) +
+                         ", but the package has " + std::to_string(components));
+    if (s.Components[i].RootFolder) FolderFaults(*s.Components[i].RootFolder, i, n, "", faults);
+  }
+  if (n == 0) faults.push_back("the package has no data files, so it has no uninstaller");
+  for (size_t i = 0; i < s.FileTypes.size(); ++i) {
+    const TFileType& t = s.FileTypes[i];
+    if (t.IconFile != kNoDataFile && t.IconFile >= n)
+      faults.push_back("file type " + t.Extension + " takes its icon from data file " +
+                       std::to_string(t.IconFile) + ", but the package has " + std::to_string(n));
+    for (const auto& [verb, a] : t.Actions)
+      if (a.Program != kNoDataFile && a.Program >= n)
+        faults.push_back("file type " + t.Extension + ", verb " + a.Verb + " runs data file " +
+                         std::to_string(a.Program) + ", but the package has " + std::to_string(n));
+  }
+  if ((s.Finish.InstallFlags & kFlagRunAfterInstall) && s.Finish.RunAfterInstall >= n)
+    faults.push_back("the program started at the end is data file " +
+                     std::to_string(s.Finish.RunAfterInstall) + ", but the package has " + std::to_string(n));
+  if (s.Finish.LogProgramIndex != 0 && s.Finish.LogProgramIndex >= n)
+    faults.push_back("the program named in the log is data file " + std::to_string(s.Finish.LogProgramIndex) +
+                     ", but the package has " + std::to_string(n));
+  return faults;
+}
+
+void CheckScriptIndices(const SetupScript& s) {
+  std::vector<std::string> faults = FindScriptFaults(s);
+  if (!faults.empty()) {
+    throw EPackageDamaged("The setup package is damaged: " + faults.front() + ".");
+  }
+}
+
+}  // namespace vantrell

@@ -1,0 +1,39 @@
+#pragma once
+// The installation script after the header files, read in package order: components, data files,
+// folder trees, registry script, file types, finishing options.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/script/components.h"
+#include "core/script/data_files.h"
+#include "core/script/file_types.h"
+#include "core/script/finish_options.h"
+#include "core/script/folder_tree.h"
+
+namespace vantrell {
+
+class ScriptSource;
+
+struct SetupScript {
+  std::vector<TComponentData> Components;
+  TDataFiles DataFiles;
+  std::string RegistryScript;
+  std::vector<TFileType> FileTypes;
+  TFinishOptions Finish;
+};
+
+// Every section in order; `extracted_count` is the number of header files (h). Each component
+// gets its RootFolder. Errors of the section readers travel on.
+SetupScript ReadSetupScript(ScriptSource& source, size_t extracted_count, const FolderExpander& expand);
+
+// Every index of the script that lies outside its table (dependencies, file and shortcut items,
+// file type icons and programs, the programs of the finishing options), each as a sentence such as
+// "component 3 depends on component 9, but the package has 5". Empty for a sound script.
+std::vector<std::string> FindScriptFaults(const SetupScript& script);
+
+// Throws EPackageDamaged with the first fault of FindScriptFaults.
+void CheckScriptIndices(const SetupScript& script);
+
+}  // namespace vantrell
