@@ -1,0 +1,28 @@
+#pragma once
+// Names of the header files' temporary copies: a plain file name from the package, placed in the
+// temporary folder, numbered when the name is taken (readme.txt, readme2.txt, readme3.txt ...).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vantrell {
+
+// Why `name` may not be used as a header file name, or nothing when it may. The name comes from
+// the package: a folder ("\", "/"), a drive or stream (":") or ".." could make the copy land
+// outside the temporary folder, and a device name (CON, NUL, COM1 ...) names no file at all.
+std::optional<std::string> HeaderFileNameProblem(const std::string& name);
+
+// `temp_name` with `counter` inserted before the last "." of its file name (the part after the
+// last "\"), or appended when the file name has no ".".
+std::string NumberedName(const std::string& temp_name, int counter);
+
+// How many numbered names are tried before giving up.
+inline constexpr int kMaxNameCounter = 99999;
+
+// `temp_name` if `exists` says it is free, else the first free numbered name from 2 on.
+// Throws EInOutError when kMaxNameCounter names are all taken.
+std::string ChooseFreeName(const std::string& temp_name,
+                           const std::function<bool(const std::string&)>& exists);
+
+}  // namespace vantrell
