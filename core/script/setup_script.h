@@ -3,6 +3,7 @@
 // folder trees, registry script, file types, finishing options.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,21 @@ std::vector<std::string> FindScriptFaults(const SetupScript& script);
 
 // Throws EPackageDamaged with the first fault of FindScriptFaults.
 void CheckScriptIndices(const SetupScript& script);
+
+}  // namespace vantrell
+
+namespace vantrell {
+
+// The sections of `script` as ReadSetupScript reads them, split around the raw arrays of the data
+// files so that a writer can fill the positions in once the entries are placed. Blocks are
+// written through `encode_block`.
+struct EncodedScript {
+  std::string BeforeArrays;
+  std::string Arrays;
+  std::string AfterArrays;
+  size_t Size() const { return BeforeArrays.size() + Arrays.size() + AfterArrays.size(); }
+};
+EncodedScript EncodeSetupScript(const SetupScript& script,
+                                const std::function<std::string(const std::string&)>& encode_block);
 
 }  // namespace vantrell

@@ -1,0 +1,203 @@
+#include "tools/vpack/builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <zlib.h>
+
+#include "core/package/package.h"
+#include "core/package/package_writer.h"
+#include "core/script/setup_script.h"
+#include "core/util/byte_order.h"
+#include "core/util/exceptions.h"
+#include "tools/vpack/compressor.h"
+#include "tools/vpack/file_info.h"
+#include "tools/vpack/plan.h"
+
+namespace fs = std::filesystem;
+
+namespace vantrell::vpack {
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInOutError("Cannot open " + path);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EInOutError("Cannot read " + path);
+  return data;
+}
+
+// Entries go straight into the volumes; each length is patched in once its stream is complete.
+class EntryWriter : public EntrySink {
+ public:
+  EntryWriter(VolumeWriter& writer, int32_t volume_size, uint64_t max_size, std::vector<size_t> indices,
+              TDataFiles& arrays, std::function<void(uint64_t)> progress)
+      : writer_(writer),
+        volume_size_(volume_size),
+        max_size_(max_size),
+        indices_(std::move(indices)),
+        arrays_(arrays),
+        progress_(std::move(progress)) {}
+
+  void BeginEntry(size_t file) override {
+    uint32_t start = EntryStart(writer_.Position(), volume_size_);
+    writer_.PadTo(start);
+    arrays_.DataFilePositions[indices_[file]] = static_cast<int32_t>(start);
+    length_at_ = start;
+    writer_.Write(std::string(4, '\0'));
+  }
+  void EntryBytes(const std::string& bytes) override {
+    if (uint64_t(writer_.Position()) + bytes.size() > max_size_)
+      throw EInOutError("The package would be larger than " + std::to_string(max_size_) +
+                        " bytes, more than the engine can address");
+    writer_.Write(bytes);
+  }
+  void EndEntry(size_t file, uint32_t crc, uint64_t compressed) override {
+    arrays_.DataFileCrcs[indices_[file]] = crc;
+    std::string length;
+    AppendI32(length, static_cast<int32_t>(compressed));
+    patches_.emplace_back(length_at_, length);
+  }
+  const std::vector<std::pair<uint64_t, std::string>>& Patches() const { return patches_; }
+
+ private:
+  VolumeWriter& writer_;
+  int32_t volume_size_;
+  uint64_t max_size_;
+  std::vector<size_t> indices_;  // compressed file -> data file index
+  TDataFiles& arrays_;
+  std::function<void(uint64_t)> progress_;
+  uint64_t length_at_ = 0;
+  std::vector<std::pair<uint64_t, std::string>> patches_;
+};
+
+}  // namespace
+
+void PatchVolumes(const std::string& package_path, int32_t volume_size, uint64_t position,
+                  const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    uint64_t p = position + done;
+    int volume = volume_size > 0 ? static_cast<int>(p / static_cast<uint64_t>(volume_size)) + 1 : 1;
+    uint64_t offset = volume_size > 0 ? p % static_cast<uint64_t>(volume_size) : p;
+    size_t n = bytes.size() - done;
+    if (volume_size > 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(volume_size) - offset);
+    std::string name = volume == 1 ? package_path : VolumeFileName(package_path, volume);
+    std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f) throw EInOutError("Cannot open " + name + " to complete it");
+    f.seekp(static_cast<std::streamoff>(offset));
+    f.write(bytes.data() + done, static_cast<std::streamsize>(n));
+    if (!f) throw EInOutError("Cannot write " + name);
+    done += n;
+  }
+}
+
+BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) {
+  PackagePlan plan = PlanPackage(manifest);
+  const std::string output = options.Output.empty() ? manifest.Output : options.Output;
+  const int32_t volume_size = options.VolumeSize.value_or(manifest.VolumeSize);
+  const int level = options.Level.value_or(manifest.Level);
+  if (level < 1 || level > kHighestLevel) throw ManifestError({"the level must lie between 1 and 12"});
+  if (level > 9 && !HighLevelsAvailable()) CompressHighLevel({}, level);
+  const int block_level = std::min(level, 9);
+
+  // Measure every data file.
+  const size_t n = plan.DataFiles.size();
+  TDataFiles& arrays = plan.Script.DataFiles;
+  std::vector<std::string> problems;
+  for (size_t i = 0; i < n; ++i) {
+    const PlannedDataFile& f = plan.DataFiles[i];
+    std::error_code ec;
+    uint64_t size = fs::file_size(fs::path(f.Source), ec);
+    if (ec) throw EInOutError("Cannot read " + f.Source + ": " + ec.message());
+    if (size > 0xFFFFFFFFull) {
+      problems.push_back(f.Where + ": the file is " + std::to_string(size) +
+                         " bytes long; the package records sizes of less than 4 GiB");
+      continue;
+    }
+    arrays.DataFileSizes[i] = static_cast<uint32_t>(size);
+    arrays.DataFileDates[i] = manifest.FileTime ? *manifest.FileTime : FileDosDateTime(f.Source);
+    if (f.Version) arrays.DataFileVersions[i] = *f.Version;
+    else if (auto v = ReadPeFileVersion(f.Source)) arrays.DataFileVersions[i] = *v;
+  }
+  if (!problems.empty()) throw ManifestError(problems);
+
+  // Header and header files: read and compressed whole, as the engine extracts them.
+  std::string head = EncodePackageHead(volume_size);
+  HeaderBlocksImage blocks;
+  blocks.messages_text = plan.MessagesText;
+  blocks.header_script = EncodeHeaderScript(plan.Fields, plan.BackgroundEnabled);
+  blocks.background_enabled = plan.BackgroundEnabled ? 1 : 0;
+  if (plan.BackgroundEnabled) blocks.background_settings = EncodeBackgroundSettings(plan.Background);
+  head += EncodeHeaderBlocks(blocks, block_level);
+  for (size_t i = 0; i < plan.HeaderCount; ++i) {
+    std::string data = ReadWhole(plan.DataFiles[i].Source);
+    if (data.size() != arrays.DataFileSizes[i]) throw EInOutError(plan.DataFiles[i].Source + " changed while the package was built");
+    arrays.DataFileCrcs[i] = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                                         static_cast<uInt>(data.size())));
+    head += EncodeBlock(data, block_level);
+  }
+  auto encode_block = [&](const std::string& text) { return EncodeBlock(text, block_level); };
+  EncodedScript script = EncodeSetupScript(plan.Script, encode_block);
+  const uint64_t arrays_at = head.size() + script.BeforeArrays.size();
+  const uint64_t script_end = head.size() + script.Size();
+  if (volume_size > 0 && script_end > static_cast<uint64_t>(volume_size))
+    throw ManifestError({fs::path(manifest.Path).filename().string() + ": [package]: the header and the script need " +
+                         std::to_string(script_end) + " bytes, more than the volume size of " +
+                         std::to_string(volume_size) + "; the engine reads them from volume 1 alone"});
+  if (script_end > options.MaxPackageSize)
+    throw ManifestError({"the package would be larger than the engine can address"});
+
+  std::vector<FileToCompress> entries;
+  std::vector<size_t> indices;
+  uint64_t total = 0;
+  for (size_t i = plan.HeaderCount; i < n; ++i) {
+    entries.push_back({plan.DataFiles[i].Source, arrays.DataFileSizes[i]});
+    indices.push_back(i);
+    total += arrays.DataFileSizes[i];
+  }
+
+  BuildResult result;
+  result.Warnings = plan.Warnings;
+  result.ScriptEnd = script_end;
+  fs::create_directories(fs::path(output).parent_path());
+  VolumeWriter writer(output, volume_size);
+  try {
+    writer.Write(head);
+    writer.Write(script.BeforeArrays);
+    writer.Write(script.Arrays);
+    writer.Write(script.AfterArrays);
+    uint64_t done = 0;
+    CompressOptions copts;
+    copts.Level = level;
+    copts.Threads = options.Threads > 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+    copts.Progress = [&](uint64_t bytes) {
+      done += bytes;
+      if (options.Progress) options.Progress(done, total);
+    };
+    EntryWriter sink(writer, volume_size, options.MaxPackageSize, indices, arrays, nullptr);
+    CompressFiles(entries, copts, sink);
+    result.PackageSize = writer.Position();
+    result.Volumes = writer.Finish();
+    for (const auto& [position, bytes] : sink.Patches()) PatchVolumes(output, volume_size, position, bytes);
+    PatchVolumes(output, volume_size, arrays_at, EncodeDataFileArrays(arrays));
+  } catch (...) {
+    std::vector<std::string> written;
+    try {
+      written = writer.Finish();
+    } catch (...) {
+    }
+    for (const std::string& v : written) std::remove(v.c_str());
+    throw;
+  }
+  for (size_t i = 0; i < n; ++i)
+    result.DataFiles.push_back(
+        {plan.DataFiles[i].Name, arrays.DataFilePositions[i], arrays.DataFileSizes[i], arrays.DataFileCrcs[i]});
+  return result;
+}
+
+}  // namespace vantrell::vpack

@@ -1,0 +1,48 @@
+#pragma once
+// Builds a package from a manifest: plans it, measures and compresses the data files (in
+// parallel), writes the header, the script and the entries, and splits the volumes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/vpack/manifest.h"
+
+namespace vantrell::vpack {
+
+struct BuildOptions {
+  std::string Output;          // empty: the manifest's
+  std::optional<int32_t> VolumeSize;  // empty: the manifest's
+  std::optional<int> Level;    // empty: the manifest's
+  int Threads = 0;             // 0: every core
+  // The largest package the engine addresses (positions are signed 32-bit); tests lower it.
+  uint64_t MaxPackageSize = 0x7FFFFFFF;
+  // Called with the bytes done and the total.
+  std::function<void(uint64_t done, uint64_t total)> Progress;
+};
+
+struct BuiltDataFile {
+  std::string Name;
+  int32_t Position;
+  uint32_t Size;
+  uint32_t Crc;
+};
+
+struct BuildResult {
+  std::vector<std::string> Volumes;
+  uint64_t PackageSize = 0;
+  uint64_t ScriptEnd = 0;  // where the first entry may start
+  std::vector<BuiltDataFile> DataFiles;
+  std::vector<std::string> Warnings;
+};
+
+// Throws ManifestError for a manifest the engine could not use, EInOutError for files that cannot
+// be read or written. A failed build removes the volumes it wrote.
+BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options);
+
+// Writes `bytes` at global position `position` of the package's volumes, which must exist.
+void PatchVolumes(const std::string& package_path, int32_t volume_size, uint64_t position,
+                  const std::string& bytes);
+
+}  // namespace vantrell::vpack
