@@ -1,0 +1,163 @@
+#include "engine/files/file_placement.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <memory>
+
+#include "core/files/folder_steps.h"
+#include "core/files/temp_names.h"
+#include "core/package/messages.h"
+#include "core/package/package.h"
+#include "core/package/streams.h"
+#include "core/util/exceptions.h"
+#include "engine/files/restart_files.h"
+#include "engine/package/volume_host_win32.h"
+
+namespace vantrell {
+namespace {
+
+// An open file handle, closed when destroyed; empty when the file could not be opened.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~FileHandle() {
+    if (*this) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+  static FileHandle Create(const std::string& path, DWORD disposition) {
+    return FileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool PathExists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The reason an existing directory was not found at `path`, in the system's words.
+std::string NotADirectoryReason(const std::string& path) {
+  const DWORD error = GetLastError();
+  return SystemErrorText(PathExists(path) ? ERROR_DIRECTORY : error);
+}
+
+// Writes all of `count` bytes or fails; a short write (a full disk) counts as failure.
+bool WriteAll(HANDLE file, const void* data, DWORD count) {
+  DWORD written = 0;
+  if (!WriteFile(file, data, count, &written, nullptr)) return false;
+  if (written != count) {
+    SetLastError(ERROR_DISK_FULL);
+    return false;
+  }
+  return true;
+}
+
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void ForceFolders(const std::string& path, const MessageTable& messages) {
+  const FolderSteps steps = SplitFolderSteps(path);
+  std::string reason;
+  if (!IsDirectory(steps.Root)) {
+    reason = NotADirectoryReason(steps.Root);
+  } else {
+    for (const std::string& folder : steps.Folders) {
+      if (IsDirectory(folder)) continue;
+      // Another process may have made it in the meantime.
+      if (CreateDirectoryA(folder.c_str(), nullptr) || IsDirectory(folder)) continue;
+      reason = SystemErrorText(GetLastError());
+      break;
+    }
+  }
+  if (reason.empty()) return;
+  throw EInOutError(messages.Format(74, {path}) + "  (" + reason + ")\r\r" + messages.Get(70));
+}
+
+void ExtractEntry(Package& package, const std::string& destination, std::string& actual_path,
+                  const MessageTable& messages, const std::string& publisher_text,
+                  const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
+  TSetupDataFileStream entry(package);
+  entry.ReadEntryLength();
+  TDecompressionStream inflater(entry);
+
+  FileHandle file = FileHandle::Create(destination, CREATE_ALWAYS);
+  if (!file) {
+    actual_path = ReplaceAtRestart(destination, wininit_path);
+    file = FileHandle::Create(actual_path, CREATE_ALWAYS);
+    if (!file) {
+      const DWORD error = GetLastError();
+      throw EInOutError("Cannot create file " + actual_path + ". " + SystemErrorText(error));
+    }
+  }
+
+  auto piece = std::make_unique<char[]>(kExtractPieceSize);
+  auto read_piece = [&]() -> int32_t {
+    try {
+      return inflater.Read(piece.get(), kExtractPieceSize);
+    } catch (const std::exception&) {
+      throw Exception(messages.Format(72, {FileNameOf(destination), publisher_text}) + "\r\r" +
+                      messages.Get(70));
+    }
+  };
+  for (int32_t size = read_piece(); size > 0; size = read_piece()) {
+    if (!WriteAll(file.get(), piece.get(), static_cast<DWORD>(size))) {
+      throw EInOutError(messages.Format(73, {destination}) + "\r\r" + messages.Get(70));
+    }
+    if (advance) advance(size);
+  }
+}
+
+TempCopy ExtractToTemp(Package& package, const std::string& temp_folder,
+                       const std::string& file_name) {
+  TempCopy copy;
+  copy.TempName = temp_folder + file_name;
+  auto failure = [](const std::string& path, const std::string& reason) {
+    return EInOutError("An error occurred while trying to extract " + path +
+                       " from the setup package:\r" + reason);
+  };
+  if (auto problem = HeaderFileNameProblem(file_name)) throw failure(copy.TempName, *problem);
+  try {
+    copy.TempPath = ChooseFreeName(copy.TempName, PathExists);
+  } catch (const Exception& e) {
+    throw failure(copy.TempName, e.Message());
+  }
+
+  try {
+    const std::string bytes = package.ReadBlock();
+    // CREATE_NEW: a file that appeared since the name was chosen is not overwritten.
+    FileHandle file = FileHandle::Create(copy.TempPath, CREATE_NEW);
+    if (!file) throw EInOutError(SystemErrorText(GetLastError()));
+    if (!WriteAll(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()))) {
+      const DWORD error = GetLastError();
+      file = FileHandle();
+      // Nobody learns this path, so nobody would delete the partial copy later.
+      DeleteFileA(copy.TempPath.c_str());
+      throw EInOutError(SystemErrorText(error));
+    }
+  } catch (const std::exception& e) {
+    throw failure(copy.TempPath, e.what());
+  }
+  return copy;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,93 @@
+#include "engine/files/restart_files.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "core/files/rename_section.h"
+#include "core/util/exceptions.h"
+#include "engine/package/volume_host_win32.h"
+
+namespace vantrell {
+namespace {
+
+constexpr DWORD kPathBufferSize = 261;
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::string ShortPathName(const std::string& path) {
+  char buffer[kPathBufferSize];
+  const DWORD length = GetShortPathNameA(path.c_str(), buffer, kPathBufferSize);
+  if (length == 0 || length >= kPathBufferSize) return path;
+  return std::string(buffer, length);
+}
+
+std::string ReplaceAtRestart(const std::string& destination, const std::string& wininit_path) {
+  const size_t slash = destination.rfind('\\');
+  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
+  char temporary[MAX_PATH + 1] = {};
+  if (!GetTempFileNameA(folder.c_str(), "kwo", 0, temporary)) {
+    const DWORD error = GetLastError();
+    throw EInOutError("Cannot create a temporary file in " + folder + ". " + SystemErrorText(error));
+  }
+  const std::string short_temporary = ShortPathName(temporary);
+  const std::string short_destination = ShortPathName(destination);
+  // Without the replace flag the system would keep the old file at the next start and silently
+  // drop the new one, as the destination exists.
+  if (!MoveFileExA(short_temporary.c_str(), short_destination.c_str(),
+                   MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+    WriteWininitReplacement(short_destination, short_temporary, wininit_path);
+  }
+  return temporary;
+}
+
+void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) {
+  if (!IsFile(path)) return;
+  if (DeleteFileA(path.c_str())) return;
+  const std::string short_path = ShortPathName(path);
+  if (MoveFileExA(short_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return;
+  WriteWininitDeletion(short_path, wininit_path);
+}
+
+void RemoveOwnFile(const std::string& wininit_path) {
+  char own[MAX_PATH + 1] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
+  if (length == 0 || length >= sizeof own) return;
+  DeleteOrSchedule(std::string(own, length), wininit_path);
+}
+
+bool WriteWininitReplacement(const std::string& short_destination, const std::string& short_temporary,
+                             const std::string& wininit_path) {
+  if (wininit_path.empty()) return false;
+  return WritePrivateProfileStringA(kRenameSection, short_destination.c_str(),
+                                    short_temporary.c_str(), wininit_path.c_str()) != 0;
+}
+
+bool WriteWininitDeletion(const std::string& short_path, const std::string& wininit_path) {
+  if (wininit_path.empty()) return false;
+  std::vector<char> buffer(kRenameBufferSize);
+  DWORD length = 0;
+  for (;;) {
+    length = GetPrivateProfileSectionA(kRenameSection, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), wininit_path.c_str());
+    // A section that does not fit comes back cut, as size - 2 characters: writing that back
+    // would lose the other programs' lines, so read it again into more room.
+    if (length + 2 < buffer.size()) break;
+    if (buffer.size() * 2 > kMaxRenameSectionSize) return false;
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+  if (length == 0) {
+    return WritePrivateProfileStringA(kRenameSection, kDeleteKey, short_path.c_str(),
+                                      wininit_path.c_str()) != 0;
+  }
+  const std::string section =
+      ProfileSectionWithEntry(buffer.data(), length, std::string(kDeleteKey) + "=" + short_path);
+  return WritePrivateProfileSectionA(kRenameSection, section.data(), wininit_path.c_str()) != 0;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,160 @@
+#include "engine/files/restart_files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/files/rename_section.h"
+#include "core/util/exceptions.h"
+#include "engine/files/win32_test_support.h"
+
+namespace vantrell {
+namespace {
+
+using testing::HeldOpen;
+using testing::PendingRenames;
+using testing::Win32FileExists;
+using testing::Win32ReadFile;
+using testing::Win32ScratchFolder;
+using testing::Win32WriteFile;
+
+// The entries of section `Rename` as the profile calls read them back, read with room to spare.
+std::vector<std::string> RenameEntries(const std::string& wininit) {
+  std::vector<char> buffer(1 << 20);
+  const DWORD length = GetPrivateProfileSectionA(kRenameSection, buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()), wininit.c_str());
+  return SplitProfileSection(buffer.data(), length);
+}
+
+TEST(ShortPathNameTest, ShortFormOrThePathItself) {
+  Win32ScratchFolder scratch;
+  const std::string file = scratch.Path("A rather long file name.text");
+  ASSERT_TRUE(Win32WriteFile(file, "x"));
+  const std::string short_form = ShortPathName(file);
+  EXPECT_EQ(short_form.find(' '), std::string::npos) << short_form;
+  EXPECT_EQ(Win32ReadFile(short_form), "x");
+  EXPECT_EQ(ShortPathName(scratch.Path("missing file.text")), scratch.Path("missing file.text"));
+}
+
+TEST(ReplaceAtRestartTest, EmptyTemporaryFileBesideTheDestination) {
+  Win32ScratchFolder scratch;
+  const std::string destination = scratch.Path("library.dll");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  PendingRenames renames;
+  const std::string first = ReplaceAtRestart(destination, "");
+  const std::string second = ReplaceAtRestart(destination, "");
+  EXPECT_NE(first, second);
+  for (const std::string& temporary : {first, second}) {
+    EXPECT_EQ(temporary.substr(0, scratch.Path().size()), scratch.Path());
+    EXPECT_TRUE(Win32FileExists(temporary));
+    EXPECT_EQ(Win32ReadFile(temporary), "");
+  }
+  EXPECT_EQ(renames.Added(),
+            (std::vector<std::string>{"\\??\\" + ShortPathName(first), "!\\??\\" + ShortPathName(destination),
+                                      "\\??\\" + ShortPathName(second), "!\\??\\" + ShortPathName(destination)}));
+}
+
+TEST(ReplaceAtRestartTest, FolderThatDoesNotExistIsAnInputOutputError) {
+  Win32ScratchFolder scratch;
+  PendingRenames renames;
+  EXPECT_THROW(ReplaceAtRestart(scratch.Path("missing\\library.dll"), ""), EInOutError);
+  EXPECT_TRUE(renames.Added().empty());
+}
+
+TEST(DeleteOrScheduleTest, MissingFileOrFolderIsLeftAlone) {
+  Win32ScratchFolder scratch;
+  ASSERT_TRUE(CreateDirectoryA(scratch.Path("folder").c_str(), nullptr));
+  PendingRenames renames;
+  DeleteOrSchedule(scratch.Path("missing.exe"), scratch.Path("WININIT.INI"));
+  DeleteOrSchedule(scratch.Path("folder"), scratch.Path("WININIT.INI"));
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
+  EXPECT_TRUE(Win32FileExists(scratch.Path("folder")));
+}
+
+TEST(DeleteOrScheduleTest, FileNotInUseIsDeletedAtOnce) {
+  Win32ScratchFolder scratch;
+  ASSERT_TRUE(Win32WriteFile(scratch.Path("setup.exe"), "engine"));
+  PendingRenames renames;
+  DeleteOrSchedule(scratch.Path("setup.exe"), scratch.Path("WININIT.INI"));
+  EXPECT_FALSE(Win32FileExists(scratch.Path("setup.exe")));
+  EXPECT_TRUE(renames.Added().empty());
+}
+
+TEST(DeleteOrScheduleTest, FileInUseIsDeletedAtTheNextStart) {
+  Win32ScratchFolder scratch;
+  const std::string path = scratch.Path("Running Program.exe");
+  ASSERT_TRUE(Win32WriteFile(path, "engine"));
+  PendingRenames renames;
+  {
+    HeldOpen held(path);
+    ASSERT_TRUE(held.is_open());
+    DeleteOrSchedule(path, scratch.Path("WININIT.INI"));
+  }
+  EXPECT_TRUE(Win32FileExists(path));
+  EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(path), ""}));
+  EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
+}
+
+TEST(WininitTest, ReplacementLine) {
+  Win32ScratchFolder scratch;
+  const std::string wininit = scratch.Path("WININIT.INI");
+  EXPECT_TRUE(WriteWininitReplacement("C:\\APP\\LIB.DLL", "C:\\APP\\KWO1A.TMP", wininit));
+  EXPECT_EQ(RenameEntries(wininit), std::vector<std::string>{"C:\\APP\\LIB.DLL=C:\\APP\\KWO1A.TMP"});
+  EXPECT_FALSE(WriteWininitReplacement("C:\\A", "C:\\B", ""));
+}
+
+TEST(WininitTest, TwoDeletionsGiveTwoNulLines) {
+  Win32ScratchFolder scratch;
+  const std::string wininit = scratch.Path("WININIT.INI");
+  EXPECT_TRUE(WriteWininitDeletion("C:\\SETUP.EXE", wininit));
+  EXPECT_TRUE(WriteWininitDeletion("C:\\APP\\OLD.DLL", wininit));
+  EXPECT_EQ(RenameEntries(wininit),
+            (std::vector<std::string>{"NUL=C:\\SETUP.EXE", "NUL=C:\\APP\\OLD.DLL"}));
+  const std::string text = Win32ReadFile(wininit);
+  EXPECT_NE(text.find("NUL=C:\\SETUP.EXE\r\nNUL=C:\\APP\\OLD.DLL"), std::string::npos) << text;
+}
+
+TEST(WininitTest, DeletionKeepsOtherLinesAndSections) {
+  Win32ScratchFolder scratch;
+  const std::string wininit = scratch.Path("WININIT.INI");
+  ASSERT_TRUE(Win32WriteFile(wininit,
+                             "[Other]\r\nkey=value\r\n"
+                             "[Rename]\r\nC:\\X.DLL=C:\\KWO2.TMP\r\nNUL=C:\\EARLIER.TMP\r\n"
+                             "[After]\r\nkey2=value2\r\n"));
+  EXPECT_TRUE(WriteWininitDeletion("C:\\NEW.TMP", wininit));
+  EXPECT_EQ(RenameEntries(wininit), (std::vector<std::string>{"C:\\X.DLL=C:\\KWO2.TMP",
+                                                              "NUL=C:\\EARLIER.TMP", "NUL=C:\\NEW.TMP"}));
+  char value[64];
+  GetPrivateProfileStringA("Other", "key", "", value, sizeof value, wininit.c_str());
+  EXPECT_STREQ(value, "value");
+  GetPrivateProfileStringA("After", "key2", "", value, sizeof value, wininit.c_str());
+  EXPECT_STREQ(value, "value2");
+}
+
+TEST(WininitTest, SectionLargerThanTheFirstBufferIsKeptWhole) {
+  Win32ScratchFolder scratch;
+  const std::string wininit = scratch.Path("WININIT.INI");
+  std::string text = "[Rename]\r\n";
+  std::vector<std::string> expected;
+  size_t section_size = 0;
+  for (int i = 0; section_size < kRenameBufferSize + 5000; ++i) {
+    const std::string line = "NUL=C:\\PROGRA~1\\OTHER\\FILE" + std::to_string(i) + ".TMP";
+    text += line + "\r\n";
+    expected.push_back(line);
+    section_size += line.size() + 1;
+  }
+  ASSERT_TRUE(Win32WriteFile(wininit, text));
+  EXPECT_TRUE(WriteWininitDeletion("C:\\SETUP.EXE", wininit));
+  expected.push_back("NUL=C:\\SETUP.EXE");
+  EXPECT_EQ(RenameEntries(wininit), expected);
+}
+
+TEST(WininitTest, NoWininitPathWritesNothing) {
+  EXPECT_FALSE(WriteWininitDeletion("C:\\SETUP.EXE", ""));
+}
+
+}  // namespace
+}  // namespace vantrell
