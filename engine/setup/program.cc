@@ -1,8 +1,14 @@
 #include "engine/setup/program.h"
 
 #include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
 
 #include "core/setup/command_line.h"
+#include "core/util/exceptions.h"
+#include "engine/setup/form_setup.h"
+#include "ui/application.h"
 
 namespace vantrell {
 namespace {
@@ -10,6 +16,21 @@ namespace {
 bool IsExistingFile(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string ModuleName() {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string name(path, n);
+  return name.substr(name.find_last_of('\\') + 1);
+}
+
+// An error that escaped the preparation: the box names the error's class and gives its message.
+void ShowUnhandledError(const std::exception& error) {
+  const auto* engine_error = dynamic_cast<const Exception*>(&error);
+  std::string text = "Exception " + std::string(engine_error ? engine_error->ClassName() : "Exception") +
+                     " in module " + ModuleName() + ".\r\n" + ExceptionMessageText(error.what());
+  MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_TASKMODAL);
 }
 
 }  // namespace
@@ -20,6 +41,42 @@ int RunSetup(const std::string& command_line) {
     MessageBoxA(nullptr, kRefusalText, kRefusalCaption, MB_ICONERROR);
     return 0;
   }
+
+  InitCommonControls();
+  TApplication application;
+  auto form = std::make_unique<TFormSetup>(application, parameters[0]);
+  application.SetMainForm(*form);
+  form->OnDestroy = [&form] { form->FormDestroy(); };
+
+  try {
+    form->FormCreate();
+  } catch (const std::exception& error) {
+    // Nothing of the wizard can work without the header: report and end here.
+    application.ShowException(error);
+    form->Destroy();
+    return 1;
+  }
+
+  // The show handler runs as the window first becomes visible; the form reports its errors.
+  form->OnShow = [&form, shown = false]() mutable {
+    if (shown) return;
+    shown = true;
+    form->FormShow();
+  };
+  form->Show();
+  form->Repaint();
+
+  if (form->CanInstall) {
+    try {
+      form->Prepare();
+    } catch (const std::exception& error) {
+      ShowUnhandledError(error);
+      form->Destroy();
+      return 1;
+    }
+  }
+
+  application.Run();
   return 0;
 }
 

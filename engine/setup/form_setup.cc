@@ -1,0 +1,163 @@
+#include "engine/setup/form_setup.h"
+
+#include "core/setup/temp_folder.h"
+#include "engine/setup/control_ids.h"
+
+namespace vantrell {
+namespace {
+
+std::optional<std::string> SystemTempPath() {
+  char buffer[261];
+  DWORD n = GetTempPathA(260, buffer);
+  if (n == 0) return std::nullopt;
+  buffer[n < sizeof buffer ? n : sizeof buffer - 1] = '\0';
+  return std::string(buffer);
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  return FolderOf(std::string(path, n));
+}
+
+}  // namespace
+
+TFormSetup::TFormSetup(TApplication& application, std::string package_path)
+    : TForm(control_id::kMainWindowClass),
+      ImageIconTop(*this),
+      ImageIconBottom(*this),
+      LabelLicense(*this),
+      LabelIdentity(*this),
+      LabelHint(*this),
+      LabelDone(*this),
+      LabelReboot(*this),
+      BtnBack(*this, control_id::kBtnBack),
+      BtnExit(*this, control_id::kBtnExit),
+      BtnLicenseYes(*this, control_id::kBtnLicenseYes),
+      BtnProceed(*this, control_id::kBtnProceed),
+      BtnInstall(*this, control_id::kBtnInstall),
+      BtnReadme(*this, control_id::kBtnReadme),
+      BtnAdvanced(*this, control_id::kBtnAdvanced),
+      BtnLicenseNo(*this, control_id::kBtnLicenseNo),
+      BtnAbort(*this, control_id::kBtnAbort),
+      BtnComponents(*this, control_id::kBtnComponents),
+      CheckComponentsDetail(*this, control_id::kCheckComponentsDetail),
+      BtnDone(*this, control_id::kBtnDone),
+      BtnRebootNow(*this, control_id::kBtnRebootNow),
+      BtnRebootLater(*this, control_id::kBtnRebootLater),
+      application_(application),
+      package_path_(std::move(package_path)),
+      volume_host_([this](int volume) { return AskForVolume(volume); }),
+      package_(volume_host_) {
+  SetClientSize(511, 302);
+  LayOutControls();
+}
+
+TFormSetup::~TFormSetup() = default;
+
+// Positions, start states and tab orders of the form's controls.
+void TFormSetup::LayOutControls() {
+  for (TLabel* label : {&LabelLicense, &LabelIdentity, &LabelHint, &LabelDone, &LabelReboot})
+    label->SetTransparent(true);
+  ImageIconTop.SetBounds(473, 7, 32, 32);
+  ImageIconBottom.SetBounds(7, 265, 32, 32);
+  LabelLicense.SetBounds(7, 247, 0, 0);
+  LabelLicense.SetAutoSize(true);
+  LabelLicense.Hide();
+  LabelIdentity.SetBounds(7, 70, 0, 0);
+  LabelIdentity.SetAutoSize(true);
+  LabelHint.SetAutoSize(false);
+  LabelHint.SetBounds(259, 126, 246, 134);
+  LabelHint.SetWordWrap(true);
+  for (TLabel* label : {&LabelDone, &LabelReboot}) {
+    label->SetAutoSize(false);
+    label->SetAlignment(TAlignment::kCenter);
+    label->Hide();
+  }
+  LabelDone.SetBounds(7, 112, 498, 15);
+  LabelReboot.SetBounds(7, 147, 498, 15);
+
+  struct Placement {
+    TWinControl* control;
+    int left, top, width, height;
+    bool visible;
+    int tab_order;
+  };
+  const Placement placements[] = {
+      {&BtnBack, 49, 266, 106, 29, false, 9},
+      {&BtnExit, 49, 266, 200, 29, true, 4},
+      {&BtnLicenseYes, 252, 266, 120, 29, false, 6},
+      {&BtnProceed, 287, 266, 106, 29, false, 10},
+      {&BtnInstall, 49, 126, 200, 29, true, 0},
+      {&BtnReadme, 49, 161, 200, 29, true, 1},
+      {&BtnAdvanced, 49, 231, 200, 29, true, 3},
+      {&BtnLicenseNo, 385, 266, 120, 29, false, 7},
+      {&BtnAbort, 399, 266, 106, 29, false, 11},
+      {&BtnComponents, 49, 196, 200, 29, true, 2},
+      {&CheckComponentsDetail, 161, 273, 120, 17, false, 13},
+      {&BtnDone, 196, 140, 120, 29, false, 14},
+      {&BtnRebootNow, 129, 175, 120, 29, false, 15},
+      {&BtnRebootLater, 262, 175, 120, 29, false, 16},
+  };
+  for (const Placement& p : placements) {
+    p.control->SetBounds(p.left, p.top, p.width, p.height);
+    p.control->SetVisible(p.visible);
+    p.control->SetTabOrder(p.tab_order);
+  }
+  BtnProceed.SetDefault(true);
+  BtnInstall.SetDefault(true);
+  BtnDone.SetDefault(true);
+  BtnRebootNow.SetDefault(true);
+  BtnRebootLater.SetCancel(true);
+
+  for (TButton* button : {&BtnExit, &BtnLicenseNo, &BtnAbort, &BtnRebootLater})
+    button->OnClick = [this] { BtnExitClick(); };
+}
+
+void TFormSetup::FormCreate() {
+  application_.OnHint = [this] { LabelHint.SetCaption(application_.Hint()); };
+  TempFolder = ChooseTempFolder(SystemTempPath(), OwnFolder());
+  Messages = MessageTable();
+  ExtractedFiles.clear();
+  DataFileNames.clear();
+
+  package_.Open(package_path_);
+  HeaderBlocks blocks = package_.ReadHeaderBlocks();
+  Messages.Fill(blocks.messages_text);
+  HeaderScript = std::move(blocks.header_script);
+  BackgroundEnabled = blocks.background_enabled;
+  BackgroundSettings = blocks.background_settings;
+
+  BtnBack.SetCaption(Messages.Get(28));
+  BtnProceed.SetCaption(Messages.Get(29));
+  BtnAbort.SetCaption(Messages.Get(30));
+  CheckComponentsDetail.SetCaption(Messages.Get(38));
+}
+
+void TFormSetup::FormShow() {
+  // The header fields, the About entry and the first folders are read here as they are built.
+}
+
+void TFormSetup::Prepare() {
+  if (Prepared) return;
+  Prepared = true;
+}
+
+void TFormSetup::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (SupportLibrary) {
+    FreeLibrary(SupportLibrary);
+    SupportLibrary = nullptr;
+  }
+  package_.Close();
+}
+
+void TFormSetup::BtnExitClick() { Close(); }
+
+bool TFormSetup::AskForVolume(int volume) {
+  std::string text = Messages.Format(50, {volume});
+  return MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_RETRYCANCEL) == IDRETRY;
+}
+
+}  // namespace vantrell

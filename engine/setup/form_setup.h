@@ -1,0 +1,92 @@
+#pragma once
+// TFormSetup: the main window of the installer and the owner of all run-time state.
+// Start-up (creation, show, destruction) lives in form_setup.cc; later subsystems add their own
+// files with the methods they need.
+
+#include <array>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "core/package/messages.h"
+#include "core/package/package.h"
+#include "engine/package/volume_host_win32.h"
+#include "ui/application.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/form.h"
+#include "ui/image.h"
+#include "ui/label.h"
+
+namespace vantrell {
+
+class TFormSetup : public TForm {
+ public:
+  // `package_path` is the program's one argument; it is kept as given, since every volume
+  // name is formed from it.
+  TFormSetup(TApplication& application, std::string package_path);
+  ~TFormSetup() override;
+
+  // The start-up handlers, in the order the program calls them. FormCreate and FormShow throw;
+  // the caller reports the error.
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  // Loads the script and everything the wizard needs before the message loop (runs once).
+  void Prepare();
+
+  // -- State filled at creation
+  std::string TempFolder;  // ends in a backslash
+  MessageTable Messages;
+  std::vector<std::string> ExtractedFiles;
+  std::vector<std::string> DataFileNames;
+  std::string HeaderScript;
+  uint8_t BackgroundEnabled = 0;
+  std::array<uint8_t, kBackgroundSettingsSize> BackgroundSettings{};
+  bool CanInstall = false;
+  bool Prepared = false;
+  HMODULE SupportLibrary = nullptr;
+
+  Package& PackageFile() { return package_; }
+
+  // -- Controls, in the creation order of the form
+  TImage ImageIconTop;
+  TImage ImageIconBottom;
+  TLabel LabelLicense;
+  TLabel LabelIdentity;
+  TLabel LabelHint;
+  TLabel LabelDone;
+  TLabel LabelReboot;
+  TButton BtnBack;
+  TButton BtnExit;
+  TButton BtnLicenseYes;
+  TButton BtnProceed;
+  TButton BtnInstall;
+  TButton BtnReadme;
+  TButton BtnAdvanced;
+  TButton BtnLicenseNo;
+  TButton BtnAbort;
+  TButton BtnComponents;
+  TCheckBox CheckComponentsDetail;
+  TButton BtnDone;
+  TButton BtnRebootNow;
+  TButton BtnRebootLater;
+
+  void BtnExitClick();
+
+ private:
+  void LayOutControls();
+  // The prompt for a missing volume: message 50 with the volume number.
+  bool AskForVolume(int volume);
+
+  TApplication& application_;
+  std::string package_path_;
+  Win32VolumeHost volume_host_;
+  Package package_;
+  bool destroyed_ = false;
+};
+
+}  // namespace vantrell
