@@ -150,7 +150,8 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
                          std::to_string(script_end) + " bytes, more than the volume size of " +
                          std::to_string(volume_size) + "; the engine reads them from volume 1 alone"});
   if (script_end > options.MaxPackageSize)
-    throw ManifestError({"the package would be larger than the engine can address"});
+    throw ManifestError({"the package would be larger than " + std::to_string(options.MaxPackageSize) +
+                         " bytes, more than the engine can address"});
 
   std::vector<FileToCompress> entries;
   std::vector<size_t> indices;

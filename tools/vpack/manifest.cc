@@ -1,6 +1,7 @@
 #include "tools/vpack/manifest.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -129,14 +130,14 @@ class Reader {
 
   // The tables of an array of tables (or of one table); strings become {source = "..."} when
   // `string_key` is given.
-  std::vector<std::pair<const toml::node*, toml::table>> Tables(const toml::table& t, const char* key,
+  std::vector<std::pair<const toml::node*, const toml::table*>> Tables(const toml::table& t, const char* key,
                                                                 const std::string& where,
                                                                 const char* string_key = nullptr) {
-    std::vector<std::pair<const toml::node*, toml::table>> out;
+    std::vector<std::pair<const toml::node*, const toml::table*>> out;
     const toml::node* node = t.get(key);
     if (!node) return out;
     if (node->is_table()) {
-      out.emplace_back(node, *node->as_table());
+      out.emplace_back(node, node->as_table());
       return out;
     }
     if (!node->is_array()) {
@@ -145,11 +146,11 @@ class Reader {
     }
     for (const toml::node& item : *node->as_array()) {
       if (item.is_table()) {
-        out.emplace_back(&item, *item.as_table());
+        out.emplace_back(&item, item.as_table());
       } else if (string_key && item.is_string()) {
-        toml::table made;
+        toml::table& made = made_.emplace_back();
         made.insert(string_key, item.as_string()->get());
-        out.emplace_back(&item, std::move(made));
+        out.emplace_back(&item, &made);
       } else {
         Problem(&item, where, std::string("each entry of '") + key + "' must be a table" +
                                   (string_key ? " or a text" : ""));
@@ -258,10 +259,10 @@ class Reader {
     font.Size = static_cast<uint8_t>(Integer(*t, "size", w, font.Size, 1, 255));
     font.Color = Colour(*t, "color", w, font.Color);
     uint8_t style = 0;
-    if (Bool(*t, "bold", w, font.Style & kFontBold)) style |= kFontBold;
-    if (Bool(*t, "italic", w, font.Style & kFontItalic)) style |= kFontItalic;
-    if (Bool(*t, "underline", w, font.Style & kFontUnderline)) style |= kFontUnderline;
-    if (Bool(*t, "strikeout", w, font.Style & kFontStrikeOut)) style |= kFontStrikeOut;
+    if (Bool(*t, "bold", w, false)) style |= kFontBold;
+    if (Bool(*t, "italic", w, false)) style |= kFontItalic;
+    if (Bool(*t, "underline", w, false)) style |= kFontUnderline;
+    if (Bool(*t, "strikeout", w, false)) style |= kFontStrikeOut;
     font.Style = style;
     return font;
   }
@@ -400,7 +401,8 @@ class Reader {
         Problem(deps, c.Where, "'depends' must be a list of component names");
       }
     }
-    for (auto& [fnode, ft] : Tables(t, "folder", c.Where)) {
+    for (auto& [fnode, ft_ptr] : Tables(t, "folder", c.Where)) {
+      const toml::table& ft = *ft_ptr;
       ManifestFolder folder;
       std::string path_utf8 = ft["path"].value_or(std::string());
       folder.Where = c.Where + ", folder '" + path_utf8 + "'";
@@ -409,8 +411,12 @@ class Reader {
       std::replace(folder.Path.begin(), folder.Path.end(), '/', '\\');
       while (folder.Path.size() > 1 && folder.Path.back() == '\\') folder.Path.pop_back();
       if (folder.Path.empty()) Problem(fnode, folder.Where, "the folder has no 'path'");
-      for (auto& [inode, it] : Tables(ft, "file", folder.Where, "source")) ReadFolderFile(inode, it, folder, folder.Where);
-      for (auto& [snode, st] : Tables(ft, "shortcut", folder.Where)) {
+      for (auto& [inode, it_ptr] : Tables(ft, "file", folder.Where, "source")) {
+        const toml::table& it = *it_ptr;
+        ReadFolderFile(inode, it, folder, folder.Where);
+      }
+      for (auto& [snode, st_ptr] : Tables(ft, "shortcut", folder.Where)) {
+      const toml::table& st = *st_ptr;
         ManifestShortcut s;
         s.Target = Text(st, "target", folder.Where);
         s.Where = folder.Where + ", shortcut '" + st["name"].value_or(st["target"].value_or(std::string())) + "'";
@@ -423,7 +429,8 @@ class Reader {
         if (s.Target.empty()) Problem(snode, s.Where, "the shortcut has no 'target'");
         folder.Shortcuts.push_back(std::move(s));
       }
-      for (auto& [unode, ut] : Tables(ft, "url", folder.Where)) {
+      for (auto& [unode, ut_ptr] : Tables(ft, "url", folder.Where)) {
+      const toml::table& ut = *ut_ptr;
         ManifestUrl u;
         u.Where = folder.Where + ", internet shortcut '" + ut["name"].value_or(std::string()) + "'";
         CheckKeys(ut, {"url", "name"}, u.Where);
@@ -444,7 +451,8 @@ class Reader {
 
   void ReadRegistry(const toml::table& root, Manifest& m) {
     size_t number = 0;
-    for (auto& [node, t] : Tables(root, "registry", "")) {
+    for (auto& [node, t_ptr] : Tables(root, "registry", "")) {
+      const toml::table& t = *t_ptr;
       ManifestRegistryKey k;
       std::string key_utf8 = t["key"].value_or(std::string());
       k.Where = "registry key " + std::to_string(++number) + " '" + key_utf8 + "'";
@@ -456,7 +464,8 @@ class Reader {
       else Problem(node, k.Where, "'root' must be HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (HKCU, HKLM)");
       k.Key = Text(t, "key", k.Where);
       std::replace(k.Key.begin(), k.Key.end(), '/', '\\');
-      for (auto& [vnode, vt] : Tables(t, "value", k.Where)) {
+      for (auto& [vnode, vt_ptr] : Tables(t, "value", k.Where)) {
+      const toml::table& vt = *vt_ptr;
         ManifestRegistryValue v;
         v.Where = k.Where + ", value '" + vt["name"].value_or(std::string()) + "'";
         CheckKeys(vt, {"name", "string", "dword", "record"}, v.Where);
@@ -484,7 +493,8 @@ class Reader {
   }
 
   void ReadFileTypes(const toml::table& root, Manifest& m) {
-    for (auto& [node, t] : Tables(root, "file_type", "")) {
+    for (auto& [node, t_ptr] : Tables(root, "file_type", "")) {
+      const toml::table& t = *t_ptr;
       ManifestFileType ft;
       ft.Where = "file type '" + t["extension"].value_or(std::string()) + "'";
       CheckKeys(t, {"extension", "description", "icon", "icon_index", "action"}, ft.Where);
@@ -494,7 +504,8 @@ class Reader {
       ft.Description = Text(t, "description", ft.Where);
       ft.Icon = Text(t, "icon", ft.Where);
       ft.IconIndex = static_cast<uint8_t>(Integer(t, "icon_index", ft.Where, 0, 0, 255));
-      for (auto& [anode, at] : Tables(t, "action", ft.Where)) {
+      for (auto& [anode, at_ptr] : Tables(t, "action", ft.Where)) {
+      const toml::table& at = *at_ptr;
         ManifestAction a;
         a.Where = ft.Where + ", verb '" + at["verb"].value_or(std::string()) + "'";
         CheckKeys(at, {"verb", "program", "parameters"}, a.Where);
@@ -592,6 +603,7 @@ class Reader {
   std::string path_;
   std::string base_;
   std::string file_label_;
+  std::deque<toml::table> made_;  // tables made from plain texts, kept while the manifest is read
 };
 
 }  // namespace
@@ -637,7 +649,7 @@ Manifest ParseManifest(const std::string& toml_text, const std::string& path, co
   reader.ReadFolders(root, m);
   reader.ReadBackground(root, m);
   size_t number = 0;
-  for (auto& [node, t] : reader.Tables(root, "component", "")) reader.ReadComponent(node, t, number++, m);
+  for (auto& [node, t] : reader.Tables(root, "component", "")) reader.ReadComponent(node, *t, number++, m);
   reader.ReadRegistry(root, m);
   reader.ReadFileTypes(root, m);
   reader.ReadFinish(root, m);
