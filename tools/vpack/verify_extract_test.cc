@@ -1,0 +1,226 @@
+// verify on damaged packages and extract with hostile names.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <zlib.h>
+
+#include "core/package/package_writer.h"
+#include "core/script/setup_script.h"
+#include "core/util/exceptions.h"
+#include "tools/vpack/extract.h"
+#include "tools/vpack/package_reader.h"
+#include "tools/vpack/test_support.h"
+#include "tools/vpack/verify.h"
+
+namespace fs = std::filesystem;
+
+namespace vantrell::vpack {
+namespace {
+
+using testing::BasicManifest;
+using testing::MakeBasicFiles;
+using testing::SampleBytes;
+using testing::Workspace;
+
+std::string WithData() {
+  return BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\data\"\nfile = [\"data.bin\"]\n");
+}
+
+void Poke(const std::string& path, uint64_t offset, char value) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.put(value);
+}
+
+std::string Faults(const VerifyReport& r) {
+  std::string text;
+  for (const std::string& f : r.Faults) text += f + "\n";
+  return text;
+}
+
+TEST(Verify, SoundPackage) {
+  Workspace w;
+  MakeBasicFiles(w);
+  w.Write("data.bin", SampleBytes(50000, 1, true));
+  w.Build(WithData(), {.VolumeSize = 8192});
+  VerifyReport r = VerifyPackage(w.Path("package.pkg"));
+  EXPECT_TRUE(r.Faults.empty()) << Faults(r);
+  EXPECT_EQ(r.DataFiles, 3u);
+  EXPECT_EQ(r.Bytes, 50000u + 17 + 23);
+}
+
+TEST(Verify, DamagedPackagesNameEachFault) {
+  struct Case {
+    const char* name;
+    std::function<void(const Workspace&, const BuildResult&)> damage;
+    std::string expected;
+  } cases[] = {
+      {"flipped byte in an entry",
+       [](const Workspace&, const BuildResult& r) {
+         const BuiltDataFile& f = r.DataFiles[1];
+         Poke(r.Volumes[0], static_cast<uint64_t>(f.Position) + 4 + 300, 'X');
+       },
+       "data file 1 (data.bin)"},
+      {"truncated last volume",
+       [](const Workspace&, const BuildResult& r) {
+         fs::resize_file(r.Volumes.back(), fs::file_size(r.Volumes.back()) / 2);
+       },
+       "data file 2 (UnPentaro.exe) cannot be read"},
+      {"missing volume", [](const Workspace&, const BuildResult& r) { fs::remove(r.Volumes[2]); },
+       "is missing"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    MakeBasicFiles(w);
+    w.Write("data.bin", SampleBytes(50000, 2, false));
+    BuildResult r = w.Build(WithData(), {.VolumeSize = 16384});
+    c.damage(w, r);
+    VerifyReport report = VerifyPackage(w.Path("package.pkg"));
+    EXPECT_FALSE(report.Faults.empty()) << c.name;
+    EXPECT_NE(Faults(report).find(c.expected), std::string::npos) << c.name << ":\n" << Faults(report);
+  }
+}
+
+// A package written section by section, so that it may hold what vpack itself refuses.
+struct HandMade {
+  std::vector<std::string> names;  // data file names after the header files
+  std::vector<std::string> contents;
+  uint8_t dependency = 0;
+  uint16_t file_item = 0;
+  std::string header_icon;  // name of an icon header file, or empty
+};
+
+std::string WriteHandMade(const Workspace& w, const HandMade& h) {
+  HeaderBlocksImage blocks;
+  std::string messages;
+  for (int i = 0; i < 75; ++i) messages += "m\r\n";
+  blocks.messages_text = messages;
+  HeaderFields fields;
+  fields.ProductName = "Hand";
+  fields.IconFile = h.header_icon;
+  blocks.header_script = EncodeHeaderScript(fields, false);
+  std::string head = EncodePackageHead(0) + EncodeHeaderBlocks(blocks);
+  if (!h.header_icon.empty()) head += EncodeBlock("icon bytes");
+  SetupScript s;
+  TComponentData c;
+  c.Name = "C";
+  c.Dependencies = {h.dependency};
+  c.RootFolder = std::make_unique<TComponentFolder>();
+  auto top = std::make_unique<TComponentFolder>();
+  top->FolderName = "%APPFOLDER%";
+  FolderItem item;
+  item.Kind = FolderItemKind::File;
+  item.DataFile = h.file_item;
+  top->Contents = EncodeFolderContents({item});
+  c.RootFolder->Children.push_back({"", std::move(top)});
+  s.Components.push_back(std::move(c));
+  size_t header_count = h.header_icon.empty() ? 0 : 1;
+  size_t n = header_count + h.names.size();
+  TDataFiles& d = s.DataFiles;
+  d.DataFileNames = h.names;
+  d.DataFilePositions.assign(n, kNoEntry);
+  d.DataFileDates.assign(n, 0);
+  d.DataFileVersions.assign(n, {});
+  d.DataFileSizes.assign(n, 0);
+  d.DataFileCrcs.assign(n, 0);
+  auto block = [](const std::string& t) { return EncodeBlock(t); };
+  EncodedScript script = EncodeSetupScript(s, block);
+  const std::string& before = script.BeforeArrays;
+  uint64_t position = head.size() + before.size() + script.Arrays.size() + script.AfterArrays.size();
+  std::string entries;
+  for (size_t i = 0; i < h.names.size(); ++i) {
+    d.DataFilePositions[header_count + i] = static_cast<int32_t>(position + entries.size());
+    d.DataFileSizes[header_count + i] = static_cast<uint32_t>(h.contents[i].size());
+    d.DataFileCrcs[header_count + i] = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(h.contents[i].data()), static_cast<uInt>(h.contents[i].size())));
+    entries += EncodeEntry(CompressZlib(h.contents[i]));
+  }
+  if (header_count) {
+    d.DataFileSizes[0] = 10;
+    d.DataFileCrcs[0] = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("icon bytes"), 10));
+  }
+  std::string bytes = head + before + EncodeDataFileArrays(d) + script.AfterArrays + entries;
+  return w.Write("hand.pkg", bytes);
+}
+
+TEST(Verify, IndexOutOfRange) {
+  Workspace w;
+  HandMade h;
+  h.names = {"a.txt", "UnPentaro.exe"};
+  h.contents = {"a", "u"};
+  h.dependency = 4;
+  h.file_item = 9;
+  VerifyReport r = VerifyPackage(WriteHandMade(w, h));
+  EXPECT_NE(Faults(r).find("component 0 depends on component 4, but the package has 1"), std::string::npos) << Faults(r);
+  EXPECT_NE(Faults(r).find("the file is data file 9, but the package has 2"), std::string::npos) << Faults(r);
+}
+
+TEST(Extract, HostileNamesStayInsideTheFolder) {
+  Workspace w;
+  HandMade h;
+  h.header_icon = "..";
+  h.names = {"../../escape.txt", "/etc/passwd", "C:\\Windows\\x.dll", "sub/dir/f.txt", "con.txt", "..", ".",
+             "a.txt", "A.TXT", "trail. ", "UnPentaro.exe"};
+  for (size_t i = 0; i < h.names.size(); ++i) h.contents.push_back("content " + std::to_string(i));
+  std::string package = WriteHandMade(w, h);
+  fs::create_directories(w.Path("out"));
+  // A link that was there before must be replaced, not written through.
+  fs::create_symlink(w.Path("victim.txt"), w.Path("out/UnPentaro.exe"));
+  std::vector<ExtractedFile> files = ExtractPackage(package, w.Path("out"));
+  ASSERT_EQ(files.size(), h.names.size() + 1);
+  std::set<std::string> seen;
+  for (const ExtractedFile& f : files) {
+    fs::path p = fs::path(f.Path);
+    EXPECT_EQ(p.parent_path(), fs::path(w.Path("out"))) << f.Name;
+    EXPECT_TRUE(fs::is_regular_file(p)) << f.Name;
+    EXPECT_TRUE(seen.insert(p.filename().string()).second) << f.Name;
+  }
+  EXPECT_FALSE(fs::exists(w.Path("victim.txt")));
+  EXPECT_FALSE(fs::exists(w.Path("escape.txt")));
+  EXPECT_EQ(w.Read("out/.._.._escape.txt"), "content 0");
+  EXPECT_EQ(w.Read("out/_con.txt"), "content 4");
+  EXPECT_EQ(w.Read("out/a.txt"), "content 7");
+  EXPECT_EQ(w.Read("out/A (2).TXT"), "content 8");
+  EXPECT_EQ(w.Read("out/data file 0"), "icon bytes");
+}
+
+TEST(Extract, SafeNames) {
+  struct Case {
+    const char* name;
+    const char* safe;
+  } cases[] = {
+      {"readme.txt", "readme.txt"}, {"a\\b", "a_b"},       {"a/b", "a_b"},         {"c:x", "c_x"},
+      {"..", "data file 7"},        {"", "data file 7"},   {"NUL", "_NUL"},        {"com1.log", "_com1.log"},
+      {"x?.txt", "x_.txt"},         {"tab\there", "tab_here"}, {"end. . ", "end"}, {"console.txt", "console.txt"},
+  };
+  for (const Case& c : cases) {
+    std::set<std::string> used;
+    EXPECT_EQ(SafeFileName(c.name, 7, used), c.safe) << c.name;
+  }
+  std::set<std::string> used;
+  EXPECT_EQ(SafeFileName("Data.bin", 0, used), "Data.bin");
+  EXPECT_EQ(SafeFileName("data.BIN", 1, used), "data (2).BIN");
+  EXPECT_EQ(SafeFileName("DATA.bin", 2, used), "DATA (3).bin");
+}
+
+TEST(Extract, WritesEveryDataFileWithItsBytes) {
+  Workspace w;
+  MakeBasicFiles(w);
+  std::string data = SampleBytes(200000, 3, true);
+  w.Write("data.bin", data);
+  w.Write("readme.txt", "read me");
+  std::string manifest = WithData() + "[files]\nreadme = \"readme.txt\"\n";
+  w.Build(manifest, {.VolumeSize = 10000});
+  std::vector<ExtractedFile> files = ExtractPackage(w.Path("package.pkg"), w.Path("out"));
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(w.Read("out/readme.txt"), "read me");
+  EXPECT_EQ(w.Read("out/data.bin"), data);
+  EXPECT_EQ(w.Read("out/UnPentaro.exe"), "MZ uninstaller stand-in");
+}
+
+}  // namespace
+}  // namespace vantrell::vpack
