@@ -165,7 +165,7 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   BuildResult result;
   result.Warnings = plan.Warnings;
   result.ScriptEnd = script_end;
-  fs::create_directories(fs::path(output).parent_path());
+  if (fs::path parent = fs::path(output).parent_path(); !parent.empty()) fs::create_directories(parent);
   VolumeWriter writer(output, volume_size);
   try {
     writer.Write(head);

@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   CLI::App app{"vpack " "builds setup packages for the Vantrell Setup engine, and inspects, verifies and "
                "extracts them."};
   app.require_subcommand(1);
+  app.fallthrough();  // -q may follow the subcommand
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "Print only warnings and errors");
 
