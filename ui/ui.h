@@ -1,2 +1,11 @@
 #pragma once
 // The control layer: a form with windowed controls and windowless labels and images.
+
+#include "ui/application.h"
+#include "ui/button.h"
+#include "ui/check_box.h"
+#include "ui/control.h"
+#include "ui/font.h"
+#include "ui/form.h"
+#include "ui/image.h"
+#include "ui/label.h"
