@@ -6,6 +6,7 @@
 
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
+#include "engine/folders/system_folders_win32.h"
 #include "engine/package/volume_host_win32.h"
 
 namespace vantrell {
@@ -58,7 +59,10 @@ void RemoveOwnFile(const std::string& wininit_path) {
   char own[MAX_PATH + 1] = {};
   const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
   if (length == 0 || length >= sizeof own) return;
-  DeleteOrSchedule(std::string(own, length), wininit_path);
+  // The system folders are read only when the installation was possible; the program ends
+  // after a refusal or a veto too, and its file must go then as well.
+  DeleteOrSchedule(std::string(own, length),
+                   wininit_path.empty() ? ReadSystemFoldersFromWindows().WininitPath : wininit_path);
 }
 
 bool WriteWininitReplacement(const std::string& short_destination, const std::string& short_temporary,

@@ -20,7 +20,8 @@ std::string ReplaceAtRestart(const std::string& destination, const std::string& 
 // start of Windows. Does nothing when there is no such file. Reports nothing.
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path);
 
-// DeleteOrSchedule on the running program's own file.
+// DeleteOrSchedule on the running program's own file. An empty `wininit_path` (the system
+// folders were never read) is taken from the system folders now.
 void RemoveOwnFile(const std::string& wininit_path);
 
 // The line short_destination=short_temporary in section `Rename` of `wininit_path`.

@@ -98,6 +98,45 @@ TEST(DeleteOrScheduleTest, FileInUseIsDeletedAtTheNextStart) {
   EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
 }
 
+// Run only as the child of RunningProgramSchedulesItsOwnDeletion, in a copy of this program.
+TEST(RemoveOwnFileChild, Run) {
+  char wininit[MAX_PATH + 1] = {};
+  if (!GetEnvironmentVariableA("VANTRELL_REMOVE_OWN_FILE", wininit, sizeof wininit))
+    GTEST_SKIP() << "runs in a copy of the test program only";
+  RemoveOwnFile(wininit);
+}
+
+TEST(RemoveOwnFileTest, RunningProgramSchedulesItsOwnDeletion) {
+  Win32ScratchFolder scratch;
+  char own[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, own, sizeof own);
+  const std::string copy = scratch.Path("Setup copy.exe");
+  ASSERT_TRUE(CopyFileA(own, copy.c_str(), FALSE));
+  const std::string short_copy = ShortPathName(copy);
+
+  PendingRenames renames;
+  SetEnvironmentVariableA("VANTRELL_REMOVE_OWN_FILE", scratch.Path("WININIT.INI").c_str());
+  std::string command = "\"" + copy + "\" --gtest_filter=RemoveOwnFileChild.Run";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  const BOOL started = CreateProcessA(copy.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  SetEnvironmentVariableA("VANTRELL_REMOVE_OWN_FILE", nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+  DWORD exit_code = 1;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(exit_code, 0u);
+
+  // A running program's file cannot be deleted: its deletion waits for the next start.
+  EXPECT_TRUE(Win32FileExists(copy));
+  EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + short_copy, ""}));
+  EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
+}
+
 TEST(WininitTest, ReplacementLine) {
   Win32ScratchFolder scratch;
   const std::string wininit = scratch.Path("WININIT.INI");
