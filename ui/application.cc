@@ -3,7 +3,6 @@
 #include <windowsx.h>
 #include <commctrl.h>
 
-#include <cctype>
 #include <stdexcept>
 
 #include "core/util/exceptions.h"

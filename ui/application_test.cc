@@ -172,6 +172,14 @@ TEST_F(RunTest, RefusedCloseKeepsTheLoopRunning) {
   EXPECT_EQ(events, (std::vector<std::string>{"close", "destroy"}));
 }
 
+TEST_F(RunTest, DestroyedMainWindowEndsRunWithOneOnDestroy) {
+  ShowForm();
+  act = [this] { DestroyWindow(form.Handle()); };
+  PostMessageA(form.Handle(), kAct, 0, 0);
+  RunWithWatchdog();
+  EXPECT_EQ(events, (std::vector<std::string>{"destroy"}));
+}
+
 TEST_F(RunTest, TerminateBeforeRunEndsItAtOnce) {
   ShowForm();
   app.Terminate();

@@ -1,6 +1,6 @@
 #pragma once
 // A top-level window: fixed client size, single border, system menu and minimise box, centred
-// on the screen when first shown, with the font "MS Sans Serif" (height -11) that every child
+// on the screen when shown, with the font "MS Sans Serif" (height -11) that every child
 // gets. It paints its windowless controls over whatever OnPaint drew and routes the mouse to
 // them; it moves the focus with Tab and gives Enter and Escape to its buttons (see
 // PreTranslateMessage).
