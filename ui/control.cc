@@ -193,6 +193,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
     case WM_WINDOWPOSCHANGED: {
       // Keeps the stored bounds right when the window moves by other means (the user drags a form).
       RECT rect;
+      if (IsIconic(handle_)) break;  // a minimised form keeps the bounds it had
       GetWindowRect(handle_, &rect);
       if (Form()) MapWindowPoints(nullptr, Form()->Handle(), reinterpret_cast<POINT*>(&rect), 2);
       StoreBounds(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
