@@ -40,6 +40,23 @@ packed = lambda p: p.endswith(('.gz', '.xz', '.png', '.jpg', '.zip', '.jar', '.b
 t = pick(['/root/.rustup', '/usr/share', '/usr/include', '/usr/lib/python3'], text, 90 << 20, 1400, 'text')
 b = pick(['/usr/bin', '/usr/lib/x86_64-linux-gnu', '/usr/libexec', '/usr/lib'], binary, 140 << 20, 700, 'bin')
 c = pick(['/var/cache', '/root', '/usr/share', '/usr/lib', '/usr/local'], packed, 80 << 20, 900, 'packed')
+# Compressed data made from the machine's own libraries when it holds too little of its own.
+import gzip
+made = 0
+if c[1] < 80 << 20:
+    for d, _, files in os.walk('/usr/lib/x86_64-linux-gnu'):
+        for f in sorted(files):
+            p = os.path.join(d, f)
+            if os.path.islink(p) or not os.path.isfile(p) or not f.endswith('.a'): continue
+            s = os.path.getsize(p)
+            if s < 4096 or s > 12 << 20: continue
+            with open(p, 'rb') as src, gzip.open('corpus/packed/%04d_%s.gz' % (c[0] + made, f), 'wb', 6) as dst:
+                shutil.copyfileobj(src, dst)
+            made += 1
+            c = (c[0], c[1] + os.path.getsize('corpus/packed/%04d_%s.gz' % (c[0] + made - 1, f)))
+            if c[1] >= 80 << 20 or made >= 300: break
+        if c[1] >= 80 << 20 or made >= 300: break
+    c = (c[0] + made, c[1])
 print('corpus: text %d files %.1f MB, programs %d files %.1f MB, compressed %d files %.1f MB' %
       (t[0], t[1] / 1e6, b[0], b[1] / 1e6, c[0], c[1] / 1e6))
 PY

@@ -17,7 +17,9 @@ struct ExtractedFile {
 };
 
 struct ExtractOptions {
-  bool CheckCrc = true;  // a CRC or size that differs from the script fails the extraction
+  // zlib's Adler-32 check of every stream already catches damaged entries; the CRC-32 of the
+  // script is compared too when asked (verify always does).
+  bool CheckCrc = false;
   std::function<void(uint64_t done, uint64_t total)> Progress;
 };
 

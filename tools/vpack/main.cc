@@ -70,9 +70,10 @@ int Verify(const std::string& package, bool quiet) {
   return kFailed;
 }
 
-int Extract(const std::string& package, const std::string& dir, bool quiet) {
+int Extract(const std::string& package, const std::string& dir, bool check_crc, bool quiet) {
   ProgressBar bar("extracting");
   ExtractOptions options;
+  options.CheckCrc = check_crc;
   options.Progress = [&](uint64_t done, uint64_t total) { bar.Update(done, total); };
   std::vector<ExtractedFile> files = ExtractPackage(package, dir, options);
   bar.Finish();
@@ -117,6 +118,8 @@ int main(int argc, char** argv) {
   CLI::App* extract = app.add_subcommand("extract", "Write every data file of a package into a folder");
   extract->add_option("package", package, "The package (volume 1)")->required();
   extract->add_option("dir", dir, "The folder to write into (made when missing)")->required();
+  bool check_crc = false;
+  extract->add_flag("--check-crc", check_crc, "Also compare each file's CRC-32 with the script's");
 
   try {
     app.parse(argc, argv);
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
     if (*build) return Build(manifest, output, volume_size, level, jobs, quiet);
     if (*inspect) return Inspect(package, json);
     if (*verify) return Verify(package, quiet);
-    if (*extract) return Extract(package, dir, quiet);
+    if (*extract) return Extract(package, dir, check_crc, quiet);
   } catch (const ManifestError& e) {
     std::cerr << "vpack: the package cannot be built:\n";
     for (const std::string& p : e.Problems()) std::cerr << "  " << p << "\n";

@@ -215,7 +215,7 @@ TEST(Extract, WritesEveryDataFileWithItsBytes) {
   w.Write("readme.txt", "read me");
   std::string manifest = WithData() + "[files]\nreadme = \"readme.txt\"\n";
   w.Build(manifest, {.VolumeSize = 10000});
-  std::vector<ExtractedFile> files = ExtractPackage(w.Path("package.pkg"), w.Path("out"));
+  std::vector<ExtractedFile> files = ExtractPackage(w.Path("package.pkg"), w.Path("out"), {.CheckCrc = true});
   ASSERT_EQ(files.size(), 4u);
   EXPECT_EQ(w.Read("out/readme.txt"), "read me");
   EXPECT_EQ(w.Read("out/data.bin"), data);
