@@ -9,7 +9,9 @@ native=(build-essential cmake ninja-build pkg-config git
         clang libclang-rt-14-dev
         g++-mingw-w64-i686 libz-mingw-w64-dev
         xvfb imagemagick x11-utils xdotool)
-wine_pkgs=(wine wine32:i386 wine64)
+# fonts-wine: the system fonts of Wine ("MS Sans Serif", Marlett for caption buttons).
+wine_fonts=(fonts-wine)
+wine_pkgs=(wine wine32:i386 wine64 "${wine_fonts[@]}")
 
 missing=()
 for p in "${native[@]}" "${wine_pkgs[@]}"; do

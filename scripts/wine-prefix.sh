@@ -11,5 +11,8 @@ fi
 mkdir -p "$(dirname "$prefix")"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEARCH=win32 wineserver_env wineboot -i >/dev/null 2>&1 || WINEARCH=win32 wineserver_env wineboot -i
+# Unmanaged windows: without a window manager (Xvfb) Wine would otherwise wait 2 s each time a
+# window is hidden or destroyed, and it then draws the title bars itself.
+wineserver_env wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 wineserver_env wineserver -w
 echo "$prefix"

@@ -110,6 +110,28 @@ DWORD SetupProcess::WaitForExit(DWORD timeout_ms) {
   return code;
 }
 
+bool RemovedOrScheduled(const std::string& path) {
+  if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    return false;
+  DWORD size = 0;
+  std::string moves;
+  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    moves.resize(size);
+    RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                     reinterpret_cast<BYTE*>(moves.data()), &size);
+  }
+  RegCloseKey(key);
+  char short_path[MAX_PATH + 1] = {};
+  GetShortPathNameA(path.c_str(), short_path, sizeof short_path);
+  for (const std::string& name : {path, std::string(short_path)}) {
+    if (!name.empty() && moves.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::string WindowText(HWND window) {
   char text[4096] = {};
   int n = GetWindowTextA(window, text, sizeof text);

@@ -46,6 +46,10 @@ class SetupProcess {
   PROCESS_INFORMATION info_{};
 };
 
+// The file is gone, or its deletion at the next start of Windows is registered (as a delayed
+// move without target or as a WININIT.INI line).
+bool RemovedOrScheduled(const std::string& path);
+
 std::string WindowText(HWND window);
 // Text of a message box (its static text control).
 std::string MessageBoxText(HWND box);

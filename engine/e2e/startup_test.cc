@@ -64,6 +64,7 @@ TEST(StartupTest, MainWindowTakesItsNavigationCaptionsFromThePackage) {
   EXPECT_EQ(client.bottom, 302);
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(setup.WaitForExit(), 0u);
+  EXPECT_TRUE(RemovedOrScheduled(setup.ExePath())) << "the engine removes its own file at the end";
 }
 
 TEST(StartupTest, UnreadablePackageIsReportedAndTheWizardNeverShows) {

@@ -1,6 +1,7 @@
 #include "engine/setup/form_setup.h"
 
 #include "core/setup/temp_folder.h"
+#include "engine/files/restart_files.h"
 #include "engine/setup/control_ids.h"
 
 namespace vantrell {
@@ -45,6 +46,7 @@ TFormSetup::TFormSetup(TApplication& application, std::string package_path)
       BtnDone(*this, control_id::kBtnDone),
       BtnRebootNow(*this, control_id::kBtnRebootNow),
       BtnRebootLater(*this, control_id::kBtnRebootLater),
+      SupportLibrary([this](const std::string& text) { ShowSupportLibraryError(Handle(), text); }),
       application_(application),
       package_path_(std::move(package_path)),
       volume_host_([this](int volume) { return AskForVolume(volume); }),
@@ -146,11 +148,15 @@ void TFormSetup::Prepare() {
 void TFormSetup::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  if (SupportLibrary) {
-    FreeLibrary(SupportLibrary);
-    SupportLibrary = nullptr;
-  }
+  // The library first: its file can only be deleted once it is unloaded.
+  SupportLibrary.Unload();
   package_.Close();
+  for (const std::string* path :
+       {&IconTempPath, &ReadmeTempPath, &LicenseTempPath, &LibraryTempPath, &BackgroundTempPath}) {
+    if (!path->empty()) DeleteFileA(path->c_str());
+  }
+  // At every end, also when the user cancels on the first page.
+  if (RemovesOwnFileAtEnd) RemoveOwnFile(Folders.WininitPath);
 }
 
 void TFormSetup::BtnExitClick() { Close(); }

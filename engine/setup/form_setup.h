@@ -11,9 +11,11 @@
 
 #include <windows.h>
 
+#include "core/folders/system_folders.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
 #include "engine/package/volume_host_win32.h"
+#include "engine/script/support_library.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
@@ -48,7 +50,13 @@ class TFormSetup : public TForm {
   std::array<uint8_t, kBackgroundSettingsSize> BackgroundSettings{};
   bool CanInstall = false;
   bool Prepared = false;
-  HMODULE SupportLibrary = nullptr;
+  vantrell::SupportLibrary SupportLibrary;
+  SystemFolders Folders;  // read by the preparation sequence
+  // In-process tests run the window inside the test program, whose file must stay.
+  bool RemovesOwnFileAtEnd = true;
+
+  // Temporary copies of the header files (empty: none made); deleted when the window goes.
+  std::string IconTempPath, ReadmeTempPath, LicenseTempPath, LibraryTempPath, BackgroundTempPath;
 
   Package& PackageFile() { return package_; }
 

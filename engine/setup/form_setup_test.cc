@@ -61,6 +61,7 @@ class FormSetupTest : public ::testing::Test {
 
 TEST_F(FormSetupTest, CreationReadsTheHeaderAndSetsTheNavigationCaptions) {
   TFormSetup form(application_, WritePackage());
+  form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   EXPECT_EQ(form.TempFolder, TempPath());
   EXPECT_EQ(form.TempFolder.back(), '\\');
@@ -81,6 +82,7 @@ TEST_F(FormSetupTest, TemporaryFolderFollowsTheSystemAndGetsOneBackslash) {
   std::string wanted = folder_.substr(0, folder_.size() - 1);
   SetEnvironmentVariableA("TMP", wanted.c_str());
   TFormSetup form(application_, WritePackage());
+  form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   SetEnvironmentVariableA("TMP", had ? saved : nullptr);
   EXPECT_EQ(form.TempFolder, folder_);
@@ -139,6 +141,7 @@ TEST_F(FormSetupTest, MissingVolumePromptShowsMessage50AndCancelFailsTheSeek) {
   std::string path = WritePackage();
   DeleteFileA((folder_ + "setup.003").c_str());
   TFormSetup form(application_, path);
+  form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   form.SetCaption("My Product Setup");
   BoxAnswerer::main_thread = GetCurrentThreadId();
