@@ -43,6 +43,47 @@ std::vector<TComponentData> ReadComponents(ScriptSource& source) {
   return components;
 }
 
+void ReadFolderTrees(ScriptSource& source, std::vector<TComponentData>& components,
+                     const FolderExpander& expand) {
+  for (TComponentData& c : components) {
+    c.RootFolder = std::make_unique<TComponentFolder>();
+    ReadFolder(source, *c.RootFolder, true, expand);
+  }
+}
+
+void RefreshFolderPaths(std::vector<TComponentData>& components, const FolderExpander& expand) {
+  if (!expand) return;
+  for (TComponentData& c : components) {
+    if (!c.RootFolder) continue;
+    for (TComponentFolderChild& child : c.RootFolder->Children)
+      child.Entry = expand(child.Folder->FolderName).Path;
+  }
+}
+
+void UpdateRequired(std::vector<TComponentData>& components) {
+  for (TComponentData& c : components) c.Required = false;
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (size_t i = components.size(); i-- > 0;) {
+      const TComponentData& c = components[i];
+      if (!c.Selected && !c.Required) continue;
+      for (size_t k = c.Dependencies.size(); k-- > 0;) {
+        size_t d = c.Dependencies[k];
+        if (d >= components.size() || components[d].Required) continue;
+        components[d].Required = true;
+        changed = true;
+      }
+    }
+  }
+}
+
+int ComponentStateImage(const TComponentData& c) {
+  if (c.Required) return kStateFixedTicked;
+  if (c.Optional) return c.Selected ? kStateTicked : kStateUnticked;
+  return c.Selected ? kStateFixedTicked : kStateFixedUnticked;
+}
+
 std::string EncodeComponentRecord(const TComponentData& c) {
   if (c.Name.size() > 255) throw Exception("Component name '" + c.Name + "' is longer than 255 bytes");
   if (c.Dependencies.size() > 255)

@@ -70,6 +70,106 @@ TEST(Components, ReadsCountAndBlocks) {
   EXPECT_TRUE(source.AtEnd());
 }
 
+// Components named A, B, C... with the given flags ("o" optional, "s" selected) and dependencies.
+std::vector<TComponentData> Make(std::vector<std::pair<std::string, std::vector<uint8_t>>> spec) {
+  std::vector<TComponentData> list;
+  for (auto& [flags, deps] : spec) {
+    TComponentData c;
+    c.Name = std::string(1, static_cast<char>('A' + list.size()));
+    c.Optional = flags.find('o') != std::string::npos;
+    c.Selected = flags.find('s') != std::string::npos;
+    c.Dependencies = deps;
+    list.push_back(std::move(c));
+  }
+  return list;
+}
+
+std::string RequiredOnes(const std::vector<TComponentData>& list) {
+  std::string out;
+  for (const TComponentData& c : list)
+    if (c.Required) out += c.Name;
+  return out;
+}
+
+TEST(UpdateRequired, ClosureOverChainsCyclesAndOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> components;
+    const char* required;
+  } cases[] = {
+      {"nothing selected", {{"o", {1}}, {"o", {}}}, ""},
+      {"chain forwards", {{"os", {1}}, {"o", {2}}, {"o", {}}}, "BC"},
+      {"chain backwards", {{"o", {}}, {"o", {0}}, {"os", {1}}}, "AB"},
+      {"chain against the pass order", {{"os", {1}}, {"o", {2}}, {"o", {3}}, {"o", {}}}, "BCD"},
+      {"cycle of two", {{"os", {1}}, {"o", {0}}}, "AB"},
+      {"self dependency", {{"s", {0}}}, "A"},
+      {"cycle not reached", {{"os", {}}, {"o", {2}}, {"o", {1}}}, ""},
+      {"required pulls its own needs", {{"", {}}, {"", {0}}, {"os", {1}}}, "AB"},
+      {"not optional but selected counts", {{"s", {1}}, {"", {}}}, "B"},
+      {"number outside the list is passed over", {{"os", {9, 1}}, {"o", {}}}, "B"},
+  };
+  for (const Case& c : cases) {
+    std::vector<TComponentData> list = Make(c.components);
+    UpdateRequired(list);
+    EXPECT_EQ(RequiredOnes(list), c.required) << c.name;
+  }
+}
+
+TEST(UpdateRequired, ClearsWhatIsNoLongerNeeded) {
+  std::vector<TComponentData> list = Make({{"os", {1}}, {"o", {}}});
+  UpdateRequired(list);
+  EXPECT_TRUE(list[1].Required);
+  list[0].Selected = false;
+  UpdateRequired(list);
+  EXPECT_FALSE(list[1].Required);
+}
+
+TEST(UpdateRequired, StateRule) {
+  struct Case {
+    bool required, optional, selected;
+    int image;
+  } cases[] = {
+      {true, true, true, 4},   {true, true, false, 4},   {true, false, false, 4},
+      {false, true, true, 2},  {false, true, false, 1},  {false, false, true, 4},
+      {false, false, false, 3},
+  };
+  for (const Case& c : cases) {
+    TComponentData d;
+    d.Required = c.required;
+    d.Optional = c.optional;
+    d.Selected = c.selected;
+    EXPECT_EQ(ComponentStateImage(d), c.image)
+        << "required " << c.required << " optional " << c.optional << " selected " << c.selected;
+  }
+}
+
+TEST(Components, FolderTreesAreReadPerComponentAndRefreshedFromTheirNames) {
+  std::vector<TComponentData> list = Make({{"o", {}}, {"o", {}}});
+  // Component A: one top-level folder; component B: just the end byte.
+  std::string bytes = std::string("\x0B%APPFOLDER%\xFF\xFF", 14) + "\xFF";
+  MemoryScriptSource source(bytes);
+  std::string app = "C:\\Old";
+  FolderExpander expand = [&app](const std::string& name) {
+    return FolderExpansion{name == "%APPFOLDER%" ? app : name, true};
+  };
+  ReadFolderTrees(source, list, expand);
+  EXPECT_TRUE(source.AtEnd());
+  ASSERT_TRUE(list[0].RootFolder && list[1].RootFolder);
+  ASSERT_EQ(list[0].RootFolder->Children.size(), 1u);
+  EXPECT_EQ(list[0].RootFolder->Children[0].Entry, "C:\\Old");
+  EXPECT_TRUE(list[0].RootFolder->Children[0].Folder->Shared);
+  EXPECT_TRUE(list[1].RootFolder->Children.empty());
+  EXPECT_TRUE(list[1].RootFolder->Contents.empty());
+
+  app = "D:\\New";
+  RefreshFolderPaths(list, [&app](const std::string& name) {
+    return FolderExpansion{name == "%APPFOLDER%" ? app : name, false};
+  });
+  EXPECT_EQ(list[0].RootFolder->Children[0].Entry, "D:\\New");
+  EXPECT_EQ(list[0].RootFolder->Children[0].Folder->FolderName, "%APPFOLDER%");
+  EXPECT_TRUE(list[0].RootFolder->Children[0].Folder->Shared) << "Shared keeps its first value";
+}
+
 TEST(Components, EncoderRefusesLongNames) {
   TComponentData c;
   c.Name = std::string(256, 'x');

@@ -45,6 +45,7 @@ TDataFiles ReadDataFiles(ScriptSource& source, size_t extracted_count) {
   for (size_t i = 0; i < n; ++i) f.DataFileSizes[i] = LoadU32(p + 4 * i);
   p += 4 * n;
   for (size_t i = 0; i < n; ++i) f.DataFileCrcs[i] = LoadU32(p + 4 * i);
+  f.InstalledPaths.assign(n, std::string());
   return f;
 }
 

@@ -31,6 +31,8 @@ struct TDataFiles {
   std::vector<TDataFileVersion> DataFileVersions;
   std::vector<uint32_t> DataFileSizes;
   std::vector<uint32_t> DataFileCrcs;
+  // Per data file the destination this installation gives it; empty: not installed.
+  std::vector<std::string> InstalledPaths;
 
   size_t Count() const { return DataFilePositions.size(); }
 };
@@ -39,8 +41,9 @@ struct TDataFiles {
 // a final break adds no line). Throws EPackageDamaged when there are more than `max_lines`.
 std::vector<std::string> SplitLines(const std::string& text, size_t max_lines, const char* what);
 
-// Sections 3 and 4; `extracted_count` is h. Throws EPackageDamaged for more than kMaxDataFiles
-// data files, EInOutError when the arrays run past the end of the volume.
+// Sections 3 and 4, and InstalledPaths with n empty entries; `extracted_count` is h. Throws
+// EPackageDamaged for more than kMaxDataFiles data files, EInOutError when the arrays run past
+// the end of the volume.
 TDataFiles ReadDataFiles(ScriptSource& source, size_t extracted_count);
 
 // Name of data file `index`: the file name part of its extracted header file, or its line.

@@ -1,6 +1,7 @@
 #include "core/script/file_types.h"
 
 #include "core/script/header_fields.h"
+#include "core/script/script_source.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
 
@@ -80,10 +81,13 @@ std::vector<TFileType> ParseFileTypes(const std::string& block) {
       a.Parameters = r.Text("parameters");
       t.Actions.emplace_back(AnsiLowerCase(a.Verb), std::move(a));
     }
+    t.DisplayText = FileTypeDisplayText(t);
     types.push_back(std::move(t));
   }
   return types;
 }
+
+std::vector<TFileType> ReadFileTypes(ScriptSource& source) { return ParseFileTypes(source.ReadBlock()); }
 
 std::string FileTypeDisplayText(const TFileType& t) {
   std::string text = t.Extension + " -> " + t.Description;

@@ -8,6 +8,8 @@
 
 namespace vantrell {
 
+class ScriptSource;
+
 inline constexpr uint16_t kNoDataFile = 0xFFFF;
 
 struct TFileTypeAction {
@@ -22,6 +24,9 @@ struct TFileTypeAction {
 };
 
 struct TFileType {
+  // What FileTypes lists it under and the advanced page shows: FileTypeDisplayText when read,
+  // empty for a type known only from the previous log.
+  std::string DisplayText;
   bool Register = true;
   bool LogOnly = false;
   std::string Description;
@@ -40,9 +45,12 @@ struct TFileType {
 // Lower case by the ANSI (Windows-1252) letter rules.
 std::string AnsiLowerCase(const std::string& text);
 
-// The records of the inflated block. Throws EPackageDamaged when a record ends inside a text or a
-// number (the engine would read past the block).
+// The records of the inflated block, each with its DisplayText. Throws EPackageDamaged when a
+// record ends inside a text or a number (the engine would read past the block).
 std::vector<TFileType> ParseFileTypes(const std::string& block);
+
+// Script section 7: one block parsed with ParseFileTypes.
+std::vector<TFileType> ReadFileTypes(ScriptSource& source);
 
 // Extension " -> " Description, and " (" verbs ")" when there are actions.
 std::string FileTypeDisplayText(const TFileType& type);

@@ -40,6 +40,20 @@ TEST(FileTypes, RoundTripKeepsVerbsAsStoredAndKeysLowerCase) {
   EXPECT_EQ(t.Actions[1].second.Parameters, "/p \"%1\"");
 }
 
+TEST(FileTypes, ReadTypesCarryTheirDisplayTexts) {
+  TFileType plain = Sample();
+  plain.Extension = ".txt";
+  plain.Description = "Text";
+  plain.Actions.clear();
+  TFileType two = Sample();
+  two.Actions[0].second.Verb = "Open";
+  two.Actions[1].second.Verb = "Print";
+  std::vector<TFileType> back = ParseFileTypes(EncodeFileTypes({two, plain}));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].DisplayText, ".abc -> Sample Document (open, print)");
+  EXPECT_EQ(back[1].DisplayText, ".txt -> Text");
+}
+
 TEST(FileTypes, DisplayText) {
   TFileType t = Sample();
   t.Actions[1].first = "print";

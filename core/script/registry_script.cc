@@ -1,5 +1,6 @@
 #include "core/script/registry_script.h"
 
+#include "core/script/script_source.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
 
@@ -153,8 +154,26 @@ RegistryRootKey RegistryRootFromName(const std::string& name) {
   return RegistryRootKey::Unknown;
 }
 
+std::string ReadRegistryScript(ScriptSource& source) { return source.ReadBlock(); }
+
 std::vector<RegistryRoot> ParseRegistryScript(const std::string& script) {
   return Walker(script).Roots();
+}
+
+std::vector<std::string> FindRegistryScriptFaults(const std::string& script) {
+  std::vector<std::string> faults;
+  std::vector<RegistryRoot> roots;
+  try {
+    roots = ParseRegistryScript(script);
+  } catch (const EPackageDamaged& e) {
+    faults.push_back(e.what());
+    return faults;
+  }
+  for (size_t i = 0; i < roots.size(); ++i)
+    if (roots[i].Root == RegistryRootKey::Unknown)
+      faults.push_back("root section " + std::to_string(i) + " of the registry script names the key '" +
+                       roots[i].Name + "', but only HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE can be written");
+  return faults;
 }
 
 std::vector<RegistryAction> RegistryActions(const std::vector<RegistryRoot>& roots) {

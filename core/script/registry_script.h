@@ -10,6 +10,8 @@
 
 namespace vantrell {
 
+class ScriptSource;
+
 inline constexpr uint8_t kRegistryEndOfBody = 0xFF;
 inline constexpr uint8_t kRegistryOpenKey = 1;
 inline constexpr uint8_t kRegistryValueName = 2;
@@ -49,12 +51,20 @@ inline bool IsRegistryNameEnd(uint8_t b) { return b < 0x20 || b == 0xFF; }
 
 RegistryRootKey RegistryRootFromName(const std::string& name);
 
+// Script section 6: one block, stored as it is (the installation walks it).
+std::string ReadRegistryScript(ScriptSource& source);
+
 // The root sections in script order, walked as the engine walks them: while the 1-based position
 // is below the script's length, a marker, a root name and a key body follow. A root with another
 // name is parsed all the same (its body is skipped up to its matching 0xFF) and marked Unknown.
 // Throws EPackageDamaged for a double word cut off by the end of the script or keys nested deeper
 // than kMaxRegistryDepth.
 std::vector<RegistryRoot> ParseRegistryScript(const std::string& script);
+
+// What makes the script unusable, each as a sentence: a parse error of ParseRegistryScript, or a
+// root other than the two the installation writes (its values would be lost without a word).
+// Empty for a sound script.
+std::vector<std::string> FindRegistryScriptFaults(const std::string& script);
 
 // One effect of the script in walk order: a key opened, or a value written or recorded.
 struct RegistryAction {

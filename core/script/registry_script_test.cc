@@ -98,6 +98,25 @@ TEST(RegistryScript, DamagedScripts) {
   EXPECT_THROW(ParseRegistryScript(deep), EPackageDamaged);
 }
 
+TEST(RegistryScript, FaultsOfUnusableScripts) {
+  EXPECT_TRUE(FindRegistryScriptFaults(EncodeRegistryScript(Sample())).empty());
+  EXPECT_TRUE(FindRegistryScriptFaults("").empty());
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* fault;
+  } cases[] = {
+      {"unknown root", std::string("\x00HKEY_CURRENT_USER\xFF\x00HKEY_USERS\x02N\xFF", 33),
+       "root section 1 of the registry script names the key 'HKEY_USERS'"},
+      {"cut double word", std::string("\x00HKEY_LOCAL_MACHINE\x05\x01", 21), "the double word at byte 21"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> faults = FindRegistryScriptFaults(c.script);
+    ASSERT_EQ(faults.size(), 1u) << c.name;
+    EXPECT_NE(faults[0].find(c.fault), std::string::npos) << c.name << ": " << faults[0];
+  }
+}
+
 TEST(RegistryScript, EncoderRefusesSeparatorsInNames) {
   for (std::string bad : {std::string("a\tb"), std::string("a\xFF"), std::string("a\nb")}) {
     std::vector<RegistryRoot> roots = Sample();

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
 
@@ -11,18 +12,25 @@ SetupScript ReadSetupScript(ScriptSource& source, size_t extracted_count, const 
   SetupScript s;
   s.Components = ReadComponents(source);
   s.DataFiles = ReadDataFiles(source, extracted_count);
-  for (TComponentData& c : s.Components) {
-    c.RootFolder = std::make_unique<TComponentFolder>();
-    ReadFolder(source, *c.RootFolder, true, expand);
-  }
-  s.RegistryScript = source.ReadBlock();
-  s.FileTypes = ParseFileTypes(source.ReadBlock());
+  ReadFolderTrees(source, s.Components, expand);
+  s.RegistryScript = ReadRegistryScript(source);
+  s.FileTypes = ReadFileTypes(source);
   ReadFinishOptions(source, s.Finish);
   ReadLogProgram(source, s.Finish);
   return s;
 }
 
 namespace {
+
+// "A sentence of a reader." as a clause of a fault: no final point, and a lower-case first letter
+// unless the first word is written in capitals.
+std::string AsClause(std::string sentence) {
+  if (!sentence.empty() && sentence.back() == '.') sentence.pop_back();
+  auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (sentence.size() > 1 && capital(sentence[0]) && !capital(sentence[1]))
+    sentence[0] = static_cast<char>(sentence[0] + 32);
+  return sentence;
+}
 
 void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, const std::string& path,
                   std::vector<std::string>& faults) {
@@ -34,7 +42,8 @@ void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, co
   try {
     items = ParseFolderContents(folder.Contents);
   } catch (const EPackageDamaged& e) {
-    faults.push_back("component " + std::to_string(component) + ", folder " + path + ": " + e.what());
+    faults.push_back("component " + std::to_string(component) + ", folder " + path + ": " +
+                     AsClause(e.what()));
     return;
   }
   for (const FolderItem& item : items) {
@@ -60,6 +69,8 @@ std::vector<std::string> FindScriptFaults(const SetupScript& s) {
     if (s.Components[i].RootFolder) FolderFaults(*s.Components[i].RootFolder, i, n, "", faults);
   }
   if (n == 0) faults.push_back("the package has no data files, so it has no uninstaller");
+  for (const std::string& fault : FindRegistryScriptFaults(s.RegistryScript))
+    faults.push_back(AsClause(fault));
   for (size_t i = 0; i < s.FileTypes.size(); ++i) {
     const TFileType& t = s.FileTypes[i];
     if (t.IconFile != kNoDataFile && t.IconFile >= n)

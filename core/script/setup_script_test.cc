@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/package/memory_volume.h"
+#include "core/package/package.h"
 #include "core/package/package_writer.h"
+#include "core/script/folder_items.h"
 #include "core/script/background_settings.h"
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
@@ -83,6 +86,303 @@ TEST(SetupScript, FinishOptionsWithoutOptionalParts) {
   ReadFinishOptions(source, back);
   ReadLogProgram(source, back);
   EXPECT_TRUE(source.AtEnd());
+}
+
+TEST(SetupScript, OptionalBytesOfTheFinishingSections) {
+  struct Case {
+    const char* name;
+    TFinishOptions options;
+    std::string bytes;
+  } cases[] = {
+      {"neither", {kFlagRestart, 0, "", 0, "", 1}, std::string("\x01\x00\x00\x01", 4)},
+      {"run program only", {kFlagRunAfterInstall, 0x0203, "", 0, "", 0},
+       std::string("\x04\x03\x02", 3) + Block("") + std::string("\x00\x00\x00", 3)},
+      {"log program only", {kFlagShowCompletionPage, 0, "", 5, "/u", 0},
+       std::string("\x80\x05\x00", 3) + Block("/u") + std::string(1, '\0')},
+      {"both", {kFlagRunAfterInstall | kFlagOpenProgramMenu, 1, "-a", 2, "-b", 7},
+       std::string("\x06\x01\x00", 3) + Block("-a") + std::string("\x02\x00", 2) + Block("-b") + "\x07"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeFinishOptions(c.options, Block), c.bytes) << c.name;
+    MemoryScriptSource source(c.bytes + "tail");
+    TFinishOptions back;
+    ReadFinishOptions(source, back);
+    ReadLogProgram(source, back);
+    EXPECT_EQ(source.Position(), c.bytes.size()) << c.name;
+    EXPECT_EQ(back.InstallFlags, c.options.InstallFlags) << c.name;
+    EXPECT_EQ(back.RunAfterInstall, c.options.RunAfterInstall) << c.name;
+    EXPECT_EQ(back.RunAfterParameters, c.options.RunAfterParameters) << c.name;
+    EXPECT_EQ(back.LogProgramIndex, c.options.LogProgramIndex) << c.name;
+    EXPECT_EQ(back.LogProgramParameters, c.options.LogProgramParameters) << c.name;
+    EXPECT_EQ(back.UninstallShortcut, c.options.UninstallShortcut) << c.name;
+  }
+}
+
+// A script with every kind of content: three components with dependencies, two header files
+// among the data files, nested folders holding every kind of item, both registry roots, two file
+// types, and both optional finishing parts.
+SetupScript FullScript() {
+  SetupScript s;
+  s.Components.resize(3);
+  s.Components[0].Name = "Program";
+  s.Components[0].Selected = true;
+  s.Components[0].Description = "The program itself";
+  s.Components[0].Dependencies = {2};
+  s.Components[1].Name = "Examples";
+  s.Components[1].Optional = true;
+  s.Components[1].Dependencies = {0, 2};
+  s.Components[2].Name = "Runtime";
+  s.Components[2].Description = "Shared libraries\r\nfor all";
+  s.DataFiles.DataFileNames = {"demo.exe", "demo.dll", "UnPentaro.exe"};
+  s.DataFiles.DataFilePositions = {-1, -1, 3000, 4000, 5000};
+  s.DataFiles.DataFileDates = {0x5A210000, 1, 2, 3, 0x5A21A000};
+  s.DataFiles.DataFileVersions = {{}, {}, {0x00030004, 0x00010002}, {}, {7, 8}};
+  s.DataFiles.DataFileSizes = {10, 20, 30, 40, 50};
+  s.DataFiles.DataFileCrcs = {1, 2, 3, 4, 0xFFFFFFFF};
+  for (TComponentData& c : s.Components) c.RootFolder = std::make_unique<TComponentFolder>();
+
+  auto app = std::make_unique<TComponentFolder>();
+  app->FolderName = "%APPFOLDER%";
+  FolderItem exe, readme, link, url, other;
+  exe.Kind = FolderItemKind::File;
+  exe.DataFile = 2;
+  exe.ReplaceMode = 1;
+  readme.Kind = FolderItemKind::File;
+  readme.DataFile = 1;  // a header file that is installed too
+  link.Kind = FolderItemKind::Shortcut;
+  link.DataFile = 2;
+  link.IconIndex = 3;
+  link.Name = "Demo";
+  url.Kind = FolderItemKind::Url;
+  url.URL = "https://demo.example";
+  url.Name = "Home";
+  other.KindByte = 0x10;
+  app->Contents = EncodeFolderContents({exe, readme, other, link, url});
+  auto sub = std::make_unique<TComponentFolder>();
+  sub->FolderName = "examples";
+  auto deeper = std::make_unique<TComponentFolder>();
+  deeper->FolderName = "deeper";
+  deeper->Contents = EncodeFolderContents({exe});
+  sub->Children.push_back({"", std::move(deeper)});
+  app->Children.push_back({"", std::move(sub)});
+  s.Components[0].RootFolder->Children.push_back({"", std::move(app)});
+  auto system = std::make_unique<TComponentFolder>();
+  system->FolderName = "%SYSTEM%";
+  FolderItem dll = exe;
+  dll.DataFile = 3;
+  dll.SelfRegister = true;
+  system->Contents = EncodeFolderContents({dll});
+  s.Components[2].RootFolder->Children.push_back({"", std::move(system)});
+  s.Components[1].RootFolder->Contents = EncodeFolderContents({readme});
+
+  s.RegistryScript = std::string("\x00HKEY_CURRENT_USER\x01Software\x02Path\x04%APPFOLDER%\xFF\xFF", 46) +
+                     std::string("\x00HKEY_LOCAL_MACHINE\x02N\x05\xFF\x00\x00\xFF\xFF", 27);
+  TFileType doc;
+  doc.Description = "Demo Document";
+  doc.Extension = ".dmo";
+  doc.IconFile = 2;
+  doc.IconIndex = 1;
+  TFileTypeAction open;
+  open.Verb = "Open";
+  open.Program = 2;
+  open.Parameters = "\"%1\"";
+  doc.Actions = {{"open", open}};
+  TFileType bare;
+  bare.Description = "Bare";
+  bare.Extension = ".bar";
+  s.FileTypes = {doc, bare};
+  s.Finish = {kFlagRunAfterInstall | kFlagRestart, 2, "--welcome", 2, "/log", 1};
+  return s;
+}
+
+// The package bytes: head, header blocks, then the script as the builder lays it out.
+std::string PackageWith(const SetupScript& script, const std::string& tail = "") {
+  HeaderBlocksImage image;
+  image.messages_text = "m0\r\nm1\r\n";
+  EncodedScript e = EncodeSetupScript(script, Block);
+  return EncodePackageHead(0) + EncodeHeaderBlocks(image) + e.BeforeArrays + e.Arrays + e.AfterArrays + tail;
+}
+
+// Reads the script back from an opened package positioned after its header blocks.
+SetupScript ReadFromPackage(const std::string& bytes, size_t extracted_count, const FolderExpander& expand) {
+  MemoryVolumeHost host;
+  host.files["setup.pkg"] = bytes;
+  Package package(host);
+  package.Open("setup.pkg");
+  package.ReadHeaderBlocks();
+  PackageScriptSource source(package);
+  SetupScript s = ReadSetupScript(source, extracted_count, expand);
+  uint8_t after = 0;
+  package.ReadExact(&after, 1);
+  EXPECT_EQ(after, 'T') << "the readers stop right after the last section";
+  return s;
+}
+
+TEST(SetupScript, EverySectionRoundTripsThroughAPackage) {
+  SetupScript in = FullScript();
+  SetupScript out = ReadFromPackage(PackageWith(in, "T"), 2, [](const std::string& name) {
+    if (name == "%APPFOLDER%") return FolderExpansion{"C:\\Demo", false};
+    return FolderExpansion{"C:\\Windows\\System", true};
+  });
+
+  ASSERT_EQ(out.Components.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(out.Components[i].Name, in.Components[i].Name) << i;
+    EXPECT_EQ(out.Components[i].Optional, in.Components[i].Optional) << i;
+    EXPECT_EQ(out.Components[i].Selected, in.Components[i].Selected) << i;
+    EXPECT_FALSE(out.Components[i].Required) << i;
+    EXPECT_FALSE(out.Components[i].SavedSelected) << i;
+    EXPECT_EQ(out.Components[i].Description, in.Components[i].Description) << i;
+    EXPECT_EQ(out.Components[i].Dependencies, in.Components[i].Dependencies) << i;
+  }
+
+  const TDataFiles& f = out.DataFiles;
+  EXPECT_EQ(f.DataFileNames, in.DataFiles.DataFileNames);
+  EXPECT_EQ(f.DataFilePositions, in.DataFiles.DataFilePositions);
+  EXPECT_EQ(f.DataFileDates, in.DataFiles.DataFileDates);
+  EXPECT_EQ(f.DataFileSizes, in.DataFiles.DataFileSizes);
+  EXPECT_EQ(f.DataFileCrcs, in.DataFiles.DataFileCrcs);
+  ASSERT_EQ(f.DataFileVersions.size(), 5u);
+  EXPECT_EQ(f.DataFileVersions[2].LS, 0x00030004u);
+  EXPECT_EQ(f.DataFileVersions[2].MS, 0x00010002u);
+  EXPECT_FALSE(f.DataFileVersions[3].HasVersion());
+  EXPECT_EQ(f.InstalledPaths, std::vector<std::string>(5)) << "one empty entry per data file";
+
+  // The folders as the installation will walk them.
+  std::vector<std::string> walked;
+  ForEachFolder(*out.Components[0].RootFolder, [&](const std::string& path, const TComponentFolder& folder) {
+    walked.push_back(path + (folder.Shared ? " shared" : "") + " " +
+                     std::to_string(ParseFolderContents(folder.Contents).size()));
+  });
+  EXPECT_EQ(walked, (std::vector<std::string>{"C:\\Demo\\examples\\deeper 1", "C:\\Demo\\examples 0",
+                                              "C:\\Demo 5", " 0"}));
+  const TComponentFolder& system = *out.Components[2].RootFolder->Children.at(0).Folder;
+  EXPECT_EQ(out.Components[2].RootFolder->Children[0].Entry, "C:\\Windows\\System");
+  EXPECT_EQ(system.FolderName, "%SYSTEM%");
+  EXPECT_TRUE(system.Shared);
+  std::vector<FolderItem> items = ParseFolderContents(system.Contents);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_TRUE(items[0].SelfRegister);
+  EXPECT_EQ(items[0].DataFile, 3);
+  EXPECT_TRUE(out.Components[1].RootFolder->Children.empty());
+  EXPECT_EQ(out.Components[1].RootFolder->Contents, in.Components[1].RootFolder->Contents);
+
+  EXPECT_EQ(out.RegistryScript, in.RegistryScript);
+  ASSERT_EQ(out.FileTypes.size(), 2u);
+  EXPECT_EQ(out.FileTypes[0].DisplayText, ".dmo -> Demo Document (open)");
+  EXPECT_EQ(out.FileTypes[0].IconFile, 2);
+  EXPECT_EQ(out.FileTypes[0].Actions.at(0).second.Parameters, "\"%1\"");
+  EXPECT_EQ(out.FileTypes[1].DisplayText, ".bar -> Bare");
+  EXPECT_EQ(out.FileTypes[1].IconFile, kNoDataFile);
+  EXPECT_EQ(out.Finish.InstallFlags, kFlagRunAfterInstall | kFlagRestart);
+  EXPECT_EQ(out.Finish.RunAfterInstall, 2);
+  EXPECT_EQ(out.Finish.RunAfterParameters, "--welcome");
+  EXPECT_EQ(out.Finish.LogProgramIndex, 2);
+  EXPECT_EQ(out.Finish.LogProgramParameters, "/log");
+  EXPECT_EQ(out.Finish.UninstallShortcut, 1);
+  EXPECT_TRUE(FindScriptFaults(out).empty()) << FindScriptFaults(out).front();
+}
+
+TEST(SetupScript, NoComponents) {
+  SetupScript in = FullScript();
+  in.Components.clear();
+  SetupScript out = ReadFromPackage(PackageWith(in, "T"), 2, nullptr);
+  EXPECT_TRUE(out.Components.empty());
+  EXPECT_EQ(out.FileTypes.size(), 2u);
+}
+
+// Each damaged package is refused with EPackageDamaged, by the reader or by the check that runs
+// right after it, with a message that names what disagrees.
+TEST(SetupScript, DamagedPackagesAreRefusedBeforeAnythingUsesThem) {
+  struct Case {
+    const char* name;
+    std::function<void(SetupScript&)> damage;
+    const char* message;
+  } cases[] = {
+      {"dependency outside the list", [](SetupScript& s) { s.Components[1].Dependencies = {0, 3}; },
+       "component 1 depends on component 3, but the package has 3"},
+      {"file item outside the data files",
+       [](SetupScript& s) {
+         FolderItem item;
+         item.Kind = FolderItemKind::File;
+         item.DataFile = 5;
+         s.Components[1].RootFolder->Contents = EncodeFolderContents({item});
+       },
+       "the file is data file 5, but the package has 5"},
+      {"shortcut target outside the data files",
+       [](SetupScript& s) {
+         FolderItem item;
+         item.Kind = FolderItemKind::Shortcut;
+         item.DataFile = 0xFFFF;
+         s.Components[1].RootFolder->Contents = EncodeFolderContents({item});
+       },
+       "the shortcut target is data file 65535"},
+      {"item cut off in its contents",
+       [](SetupScript& s) { s.Components[1].RootFolder->Contents = std::string("\x40\x01\x00\x09", 4); },
+       "runs past the end"},
+      {"file type icon outside", [](SetupScript& s) { s.FileTypes[0].IconFile = 9; },
+       "takes its icon from data file 9"},
+      {"file type program outside",
+       [](SetupScript& s) { s.FileTypes[0].Actions[0].second.Program = 5; },
+       "verb Open runs data file 5"},
+      {"registry script with an unknown root",
+       [](SetupScript& s) { s.RegistryScript = std::string("\x00HKEY_CLASSES_ROOT\x02N\xFF", 21); },
+       "names the key 'HKEY_CLASSES_ROOT'"},
+      {"program started at the end outside", [](SetupScript& s) { s.Finish.RunAfterInstall = 5; },
+       "started at the end is data file 5"},
+  };
+  for (const Case& c : cases) {
+    SetupScript s = FullScript();
+    c.damage(s);
+    SetupScript back = ReadFromPackage(PackageWith(s, "T"), 2, nullptr);
+    try {
+      CheckScriptIndices(back);
+      ADD_FAILURE() << c.name << " was accepted";
+    } catch (const EPackageDamaged& e) {
+      std::string text = e.what();
+      EXPECT_EQ(text.rfind("The setup package is damaged: ", 0), 0u) << c.name << ": " << text;
+      EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+    }
+  }
+}
+
+// Records that run past their block are refused by the reader itself.
+TEST(SetupScript, RecordsPastTheirBlockAreRefusedByTheReader) {
+  struct Case {
+    const char* name;
+    std::string section;  // replaces the bytes of one section
+    bool component;       // the section is the first component record, else the file types
+    const char* message;
+  } cases[] = {
+      {"component name past its block", "\x02\x40" "abc", true,
+       "Component 0 of the setup package is damaged"},
+      {"component dependencies past its block", std::string("\x02\x01" "a\x09\x00", 5), true,
+       "9 dependencies run past"},
+      {"file type without its last form feed",
+       std::string(".abc\x0C" "Doc\x0C\xFF\xFF\x00\x01open", 17), false,
+       "its verb runs past the end of the block"},
+      {"file type cut in its icon", "Doc\x0C.abc\x0C\x01", false, "its icon file runs past"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = std::string(1, '\x01') + Block(c.component ? c.section : EncodeComponentRecord({}));
+    MemoryScriptSource head(bytes);
+    if (c.component) {
+      try {
+        ReadComponents(head);
+        ADD_FAILURE() << c.name;
+      } catch (const EPackageDamaged& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+      }
+      continue;
+    }
+    MemoryScriptSource types(Block(c.section));
+    try {
+      ReadFileTypes(types);
+      ADD_FAILURE() << c.name;
+    } catch (const EPackageDamaged& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.name << ": " << e.what();
+    }
+  }
 }
 
 TEST(SetupScript, IndexFaultsNameWhatDisagrees) {
