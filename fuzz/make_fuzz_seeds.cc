@@ -1,12 +1,84 @@
-// Writes a few valid packages into a corpus folder so the fuzzer starts from real structure.
+// Writes a few valid packages into a corpus folder so the fuzzer starts from real structure, and
+// with a second folder named, sound scripts for the script sections target there.
 #include <cstdio>
 #include <string>
 
 #include "core/package/package_writer.h"
+#include "core/script/setup_script.h"
+
+namespace {
+
+using namespace vantrell;
+
+bool WriteSeed(const std::string& name, const std::string& bytes) {
+  std::FILE* file = std::fopen(name.c_str(), "wb");
+  if (!file) return false;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+  return true;
+}
+
+// Two components (one needing the other), nested folders with every item kind, a registry
+// script, a file type and both optional finishing parts; `header_files` header files first.
+std::string ScriptSeed(int header_files) {
+  SetupScript s;
+  s.Components.resize(2);
+  s.Components[0].Name = "Program";
+  s.Components[0].Selected = true;
+  s.Components[1].Name = "Extras";
+  s.Components[1].Optional = true;
+  s.Components[1].Dependencies = {0};
+  const size_t n = static_cast<size_t>(header_files) + 3;
+  s.DataFiles.DataFileNames = {"demo.exe", "demo.dll", "UnPentaro.exe"};
+  s.DataFiles.DataFilePositions.assign(n, 1000);
+  s.DataFiles.DataFileDates.assign(n, 0x5A210000);
+  s.DataFiles.DataFileVersions.resize(n);
+  s.DataFiles.DataFileSizes.assign(n, 100);
+  s.DataFiles.DataFileCrcs.assign(n, 0x12345678);
+  FolderItem file, link, url;
+  file.Kind = FolderItemKind::File;
+  file.DataFile = static_cast<uint16_t>(header_files);
+  link.Kind = FolderItemKind::Shortcut;
+  link.DataFile = file.DataFile;
+  link.Name = "Demo";
+  url.Kind = FolderItemKind::Url;
+  url.URL = "https://demo.example";
+  url.Name = "Web";
+  for (TComponentData& c : s.Components) {
+    c.RootFolder = std::make_unique<TComponentFolder>();
+    auto top = std::make_unique<TComponentFolder>();
+    top->FolderName = "%APPFOLDER%";
+    auto sub = std::make_unique<TComponentFolder>();
+    sub->FolderName = "bin";
+    sub->Contents = EncodeFolderContents({file, link});
+    top->Children.push_back({"", std::move(sub)});
+    top->Contents = EncodeFolderContents({url});
+    c.RootFolder->Children.push_back({"", std::move(top)});
+  }
+  s.RegistryScript = std::string("\x00HKEY_CURRENT_USER\x01Software\x02Path\x04%APPFOLDER%\x05\x01\x00\x00\x00\xFF\xFF", 51);
+  TFileType type;
+  type.Description = "Demo";
+  type.Extension = ".dmo";
+  type.IconFile = file.DataFile;
+  TFileTypeAction open;
+  open.Verb = "Open";
+  open.Program = file.DataFile;
+  open.Parameters = "%1";
+  type.Actions = {{"open", open}};
+  s.FileTypes = {type};
+  s.Finish = {kFlagRunAfterInstall, file.DataFile, "-x", file.DataFile, "-y", 1};
+  EncodedScript e = EncodeSetupScript(s, [](const std::string& text) { return EncodeBlock(text); });
+  return std::string(1, static_cast<char>(header_files)) + e.BeforeArrays + e.Arrays + e.AfterArrays;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  using namespace vantrell;
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
+  if (argc == 3) {
+    for (int h = 0; h < 3; ++h)
+      if (!WriteSeed(std::string(argv[2]) + "/script" + std::to_string(h), ScriptSeed(h))) return 1;
+  }
   for (int variant = 0; variant < 3; ++variant) {
     HeaderBlocksImage image;
     image.messages_text = "Caption %s\r\nOne\nTwo\r\n\r\nVolume %d\r\n";
@@ -19,11 +91,7 @@ int main(int argc, char** argv) {
     // The fuzzer's first 4 bytes choose the entry position.
     std::string input = {char(entry & 0xFF), char(entry >> 8), 0, 0};
     input += package;
-    std::string name = std::string(argv[1]) + "/seed" + std::to_string(variant);
-    std::FILE* file = std::fopen(name.c_str(), "wb");
-    if (!file) return 1;
-    std::fwrite(input.data(), 1, input.size(), file);
-    std::fclose(file);
+    if (!WriteSeed(std::string(argv[1]) + "/seed" + std::to_string(variant), input)) return 1;
   }
   return 0;
 }
