@@ -8,4 +8,6 @@
 #include "ui/font.h"
 #include "ui/form.h"
 #include "ui/image.h"
+#include "ui/image_list.h"
 #include "ui/label.h"
+#include "ui/tree_view.h"

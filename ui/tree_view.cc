@@ -1,0 +1,431 @@
+#include "ui/tree_view.h"
+
+#include "ui/form.h"
+
+namespace vantrell {
+namespace {
+
+// (windowsx.h would turn the node's GetFirstChild and GetNextSibling into window calls.)
+int XOf(LPARAM l_param) { return static_cast<short>(LOWORD(l_param)); }
+int YOf(LPARAM l_param) { return static_cast<short>(HIWORD(l_param)); }
+
+TMouseButton ButtonOf(UINT message) {
+  switch (message) {
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      return TMouseButton::kRight;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      return TMouseButton::kMiddle;
+    default:
+      return TMouseButton::kLeft;
+  }
+}
+
+}  // namespace
+
+// --- TTreeNode
+
+void TTreeNode::SetItem(UINT mask, TVITEMA& item) const {
+  item.mask = mask;
+  item.hItem = item_;
+  if (HWND window = owner_.Handle()) SendMessageA(window, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TTreeNode::SetText(const std::string& text) {
+  text_ = text;
+  TVITEMA item = {};
+  item.pszText = const_cast<char*>(text_.c_str());
+  SetItem(TVIF_TEXT, item);
+}
+
+void TTreeNode::SetImageIndex(int index) {
+  image_index_ = index;
+  TVITEMA item = {};
+  item.iImage = index;
+  SetItem(TVIF_IMAGE, item);
+}
+
+void TTreeNode::SetSelectedIndex(int index) {
+  selected_index_ = index;
+  TVITEMA item = {};
+  item.iSelectedImage = index;
+  SetItem(TVIF_SELECTEDIMAGE, item);
+}
+
+void TTreeNode::SetStateIndex(int index) {
+  state_index_ = index > 0 && index <= 15 ? index : -1;
+  TVITEMA item = {};
+  item.state = INDEXTOSTATEIMAGEMASK(state_index_ > 0 ? state_index_ : 0);
+  item.stateMask = TVIS_STATEIMAGEMASK;
+  SetItem(TVIF_STATE, item);
+}
+
+TTreeNode* TTreeNode::Parent() const {
+  HWND window = owner_.Handle();
+  if (!window) return nullptr;
+  return owner_.NodeFromItem(TreeView_GetParent(window, item_));
+}
+
+TTreeNode* TTreeNode::GetFirstChild() const {
+  HWND window = owner_.Handle();
+  if (!window) return nullptr;
+  return owner_.NodeFromItem(TreeView_GetChild(window, item_));
+}
+
+TTreeNode* TTreeNode::GetNextSibling() const {
+  HWND window = owner_.Handle();
+  if (!window) return nullptr;
+  return owner_.NodeFromItem(TreeView_GetNextSibling(window, item_));
+}
+
+TTreeNode* TTreeNode::GetPrevSibling() const {
+  HWND window = owner_.Handle();
+  if (!window) return nullptr;
+  return owner_.NodeFromItem(TreeView_GetPrevSibling(window, item_));
+}
+
+int TTreeNode::Count() const {
+  int count = 0;
+  for (TTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling()) ++count;
+  return count;
+}
+
+int TTreeNode::Level() const {
+  int level = 0;
+  for (TTreeNode* node = Parent(); node; node = node->Parent()) ++level;
+  return level;
+}
+
+bool TTreeNode::HasChildren() const {
+  HWND window = owner_.Handle();
+  if (!window) return false;
+  TVITEMA item = {};
+  item.mask = TVIF_CHILDREN;
+  item.hItem = item_;
+  SendMessageA(window, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  return item.cChildren != 0;
+}
+
+void TTreeNode::SetHasChildren(bool has_children) {
+  TVITEMA item = {};
+  item.cChildren = has_children ? 1 : 0;
+  SetItem(TVIF_CHILDREN, item);
+}
+
+bool TTreeNode::Expanded() const {
+  HWND window = owner_.Handle();
+  return window && (TreeView_GetItemState(window, item_, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+}
+
+void TTreeNode::Expand(bool recursive) { owner_.ExpandItem(this, true, recursive); }
+
+void TTreeNode::Collapse(bool recursive) { owner_.ExpandItem(this, false, recursive); }
+
+bool TTreeNode::Selected() const { return owner_.Selected() == this; }
+
+void TTreeNode::Delete() {
+  // TVN_DELETEITEM frees this object: nothing of it is used after the call.
+  TTreeView& owner = owner_;
+  HTREEITEM item = item_;
+  if (owner.Handle()) TreeView_DeleteItem(owner.Handle(), item);
+  owner.ForgetNode(item);
+}
+
+void TTreeNode::DeleteChildren() {
+  while (TTreeNode* child = GetFirstChild()) child->Delete();
+}
+
+// --- TTreeView
+
+TTreeView::TTreeView(TForm& form, int id) : TWinControl(&form, id) {
+  StoreBounds(0, 0, 121, 97);
+  CreateHandle(WC_TREEVIEWA, TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT, WS_EX_CLIENTEDGE);
+}
+
+TTreeView::~TTreeView() {
+  // The nodes go with the window; nothing is reported about them any more.
+  OnDeletion = nullptr;
+  DestroyHandle();
+  nodes_.clear();
+}
+
+void TTreeView::HandleDestroyed() { nodes_.clear(); }
+
+TTreeNode* TTreeView::NodeFromItem(HTREEITEM item) const {
+  if (!item) return nullptr;
+  auto found = nodes_.find(item);
+  return found == nodes_.end() ? nullptr : found->second.get();
+}
+
+TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const std::string& text) {
+  if (!Handle()) return nullptr;
+  TVINSERTSTRUCTA insert = {};
+  insert.hParent = parent ? parent->item_ : TVI_ROOT;
+  insert.hInsertAfter = after;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
+  insert.item.pszText = const_cast<char*>(text.c_str());
+  insert.item.iImage = 0;
+  insert.item.iSelectedImage = 0;
+  insert.item.stateMask = TVIS_STATEIMAGEMASK;
+  insert.item.state = INDEXTOSTATEIMAGEMASK(0);
+  auto item = reinterpret_cast<HTREEITEM>(
+      SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (!item) return nullptr;
+  auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, item, text));
+  TTreeNode* result = node.get();
+  nodes_[item] = std::move(node);
+  if (parent) parent->SetHasChildren(true);
+  return result;
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
+  return Insert(parent, TVI_LAST, text);
+}
+
+TTreeNode* TTreeView::AddChildFirst(TTreeNode* parent, const std::string& text) {
+  return Insert(parent, TVI_FIRST, text);
+}
+
+void TTreeView::Clear() {
+  if (Handle()) TreeView_DeleteAllItems(Handle());
+  // Nodes whose deletion was not reported (none when the window is there).
+  while (!nodes_.empty()) ForgetNode(nodes_.begin()->first);
+}
+
+void TTreeView::ForgetNode(HTREEITEM item) {
+  auto found = nodes_.find(item);
+  if (found == nodes_.end()) return;
+  std::unique_ptr<TTreeNode> node = std::move(found->second);
+  nodes_.erase(found);
+  Deleted(node.get());
+}
+
+void TTreeView::Deleted(TTreeNode* node) {
+  if (OnDeletion) OnDeletion(node);
+}
+
+TTreeNode* TTreeView::GetFirstNode() const {
+  return Handle() ? NodeFromItem(TreeView_GetRoot(Handle())) : nullptr;
+}
+
+int TTreeView::Count() const { return Handle() ? static_cast<int>(TreeView_GetCount(Handle())) : 0; }
+
+TTreeNode* TTreeView::Selected() const {
+  return Handle() ? NodeFromItem(TreeView_GetSelection(Handle())) : nullptr;
+}
+
+void TTreeView::SetSelected(TTreeNode* node) {
+  if (!Handle()) return;
+  TreeView_SelectItem(Handle(), node ? node->item_ : nullptr);
+  if (node) TreeView_EnsureVisible(Handle(), node->item_);
+}
+
+unsigned TTreeView::GetHitTestInfoAt(int x, int y) const {
+  if (!Handle()) return TVHT_NOWHERE;
+  TVHITTESTINFO info = {};
+  info.pt = {x, y};
+  TreeView_HitTest(Handle(), &info);
+  return info.flags;
+}
+
+TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
+  if (!Handle()) return nullptr;
+  TVHITTESTINFO info = {};
+  info.pt = {x, y};
+  return NodeFromItem(TreeView_HitTest(Handle(), &info));
+}
+
+void TTreeView::ExpandItem(TTreeNode* node, bool expand, bool recursive) {
+  if (!node || !Handle()) return;
+  HTREEITEM item = node->item_;
+  // A node without a button has nothing to open or close.
+  if (node->HasChildren() && (expand ? CanExpand(node) : CanCollapse(node))) {
+    ++programmatic_expand_;
+    TreeView_Expand(Handle(), item, expand ? TVE_EXPAND : TVE_COLLAPSE);
+    --programmatic_expand_;
+    if (expand) {
+      Expanded(node);
+    } else {
+      Collapsed(node);
+    }
+  }
+  if (!recursive || !NodeFromItem(item)) return;
+  for (TTreeNode* child = node->GetFirstChild(); child;) {
+    TTreeNode* next = child->GetNextSibling();
+    ExpandItem(child, expand, true);
+    child = next;
+  }
+}
+
+void TTreeView::FullExpand() {
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNextSibling()) node->Expand(true);
+}
+
+void TTreeView::FullCollapse() {
+  for (TTreeNode* node = GetFirstNode(); node; node = node->GetNextSibling()) node->Collapse(true);
+}
+
+void TTreeView::BeginUpdate() {
+  if (update_count_++ == 0 && Handle()) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+}
+
+void TTreeView::EndUpdate() {
+  if (update_count_ == 0 || --update_count_ > 0 || !Handle()) return;
+  SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+bool TTreeView::CanExpand(TTreeNode* node) {
+  bool allow = true;
+  if (OnExpanding) OnExpanding(node, allow);
+  return allow;
+}
+
+void TTreeView::Expanded(TTreeNode* node) {
+  if (OnExpanded) OnExpanded(node);
+}
+
+bool TTreeView::CanCollapse(TTreeNode* node) {
+  bool allow = true;
+  if (OnCollapsing) OnCollapsing(node, allow);
+  return allow;
+}
+
+void TTreeView::Collapsed(TTreeNode* node) {
+  if (OnCollapsed) OnCollapsed(node);
+}
+
+// --- appearance
+
+void TTreeView::SetStyleBit(DWORD bit, bool on) {
+  if (!Handle()) return;
+  LONG_PTR style = GetWindowLongPtrA(Handle(), GWL_STYLE);
+  LONG_PTR changed = on ? (style | bit) : (style & ~static_cast<LONG_PTR>(bit));
+  if (changed == style) return;
+  SetWindowLongPtrA(Handle(), GWL_STYLE, changed);
+  ::InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TTreeView::SetShowRoot(bool show) {
+  show_root_ = show;
+  SetStyleBit(TVS_LINESATROOT, show);
+}
+
+void TTreeView::SetShowLines(bool show) {
+  show_lines_ = show;
+  SetStyleBit(TVS_HASLINES, show);
+}
+
+void TTreeView::SetShowButtons(bool show) {
+  show_buttons_ = show;
+  SetStyleBit(TVS_HASBUTTONS, show);
+}
+
+void TTreeView::SetHideSelection(bool hide) {
+  hide_selection_ = hide;
+  SetStyleBit(TVS_SHOWSELALWAYS, !hide);
+}
+
+int TTreeView::Indent() const { return Handle() ? static_cast<int>(TreeView_GetIndent(Handle())) : 0; }
+
+void TTreeView::SetIndent(int indent) {
+  if (Handle()) TreeView_SetIndent(Handle(), indent);
+}
+
+void TTreeView::SetImages(TImageList* images) {
+  images_ = images;
+  if (Handle()) TreeView_SetImageList(Handle(), images ? images->Handle() : nullptr, TVSIL_NORMAL);
+}
+
+void TTreeView::SetStateImages(TImageList* images) {
+  state_images_ = images;
+  if (Handle()) TreeView_SetImageList(Handle(), images ? images->Handle() : nullptr, TVSIL_STATE);
+}
+
+// --- messages
+
+LRESULT TTreeView::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+      // Before the tree's own handling, which tracks the mouse until the button is released.
+      if (OnMouseDown) OnMouseDown(ButtonOf(message), XOf(l_param), YOf(l_param));
+      if (!Handle()) return 0;
+      break;
+    case WM_KEYDOWN:
+      if (OnKeyDown) {
+        WORD key = static_cast<WORD>(w_param);
+        OnKeyDown(key);
+        if (key == 0) {
+          // The character of a consumed key must not start the tree's incremental search.
+          MSG typed;
+          if (Handle()) PeekMessageA(&typed, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE | PM_NOYIELD);
+          return 0;
+        }
+        w_param = key;
+      }
+      break;
+  }
+  return TWinControl::WndProc(message, w_param, l_param);
+}
+
+bool TTreeView::Reflected(UINT message, WPARAM, LPARAM l_param, LRESULT& result) {
+  if (message != WM_NOTIFY) return false;
+  return Notify(*reinterpret_cast<const NMHDR*>(l_param), l_param, result);
+}
+
+bool TTreeView::Notify(const NMHDR& header, LPARAM l_param, LRESULT& result) {
+  // The A and W forms carry the items at the same places.
+  const auto& tree = *reinterpret_cast<const NMTREEVIEWA*>(l_param);
+  switch (header.code) {
+    case TVN_DELETEITEMA:
+    case TVN_DELETEITEMW:
+      ForgetNode(tree.itemOld.hItem);
+      result = 0;
+      return true;
+    case TVN_SELCHANGINGA:
+    case TVN_SELCHANGINGW: {
+      bool allow = true;
+      if (OnChanging) OnChanging(NodeFromItem(tree.itemNew.hItem), allow);
+      result = allow ? FALSE : TRUE;
+      return true;
+    }
+    case TVN_SELCHANGEDA:
+    case TVN_SELCHANGEDW:
+      if (OnChange) OnChange(NodeFromItem(tree.itemNew.hItem));
+      result = 0;
+      return true;
+    case TVN_ITEMEXPANDINGA:
+    case TVN_ITEMEXPANDINGW: {
+      result = FALSE;
+      // Expand and Collapse asked already.
+      if (programmatic_expand_) return true;
+      TTreeNode* node = NodeFromItem(tree.itemNew.hItem);
+      if (!node) return true;
+      bool allow = (tree.action & TVE_EXPAND) ? CanExpand(node) : CanCollapse(node);
+      result = allow ? FALSE : TRUE;
+      return true;
+    }
+    case TVN_ITEMEXPANDEDA:
+    case TVN_ITEMEXPANDEDW: {
+      result = 0;
+      if (programmatic_expand_) return true;
+      TTreeNode* node = NodeFromItem(tree.itemNew.hItem);
+      if (!node) return true;
+      if (tree.action & TVE_EXPAND) {
+        Expanded(node);
+      } else {
+        Collapsed(node);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,191 @@
+#pragma once
+// A tree view (the common-controls SysTreeView32) whose items are TTreeNode objects owned by
+// the tree. Node icons come from Images, state images (the check boxes of a component tree) from
+// StateImages. The tree never sorts, never edits labels (read-only) and starts with lines,
+// buttons and root lines shown.
+//
+// Events: OnChange after the selection moved; OnChanging, OnExpanding and OnCollapsing may
+// refuse; OnMouseDown for every button before the tree handles the press; OnKeyDown may consume
+// a key by setting it to 0 (the character it would type is then dropped too); OnDeletion as a
+// node goes (its object is freed right after).
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "ui/control.h"
+#include "ui/image_list.h"
+
+namespace vantrell {
+
+class TTreeView;
+
+class TTreeNode {
+ public:
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  TTreeView& Owner() const { return owner_; }
+  HTREEITEM ItemId() const { return item_; }
+
+  const std::string& Text() const { return text_; }
+  void SetText(const std::string& text);
+  // Picture of Images shown beside the text; SelectedIndex while the node is selected.
+  int ImageIndex() const { return image_index_; }
+  void SetImageIndex(int index);
+  int SelectedIndex() const { return selected_index_; }
+  void SetSelectedIndex(int index);
+  // Picture of StateImages left of the icon: 1 to 15; 0 or below shows none (picture 0 of the
+  // list can never be shown, as in the system control).
+  int StateIndex() const { return state_index_; }
+  void SetStateIndex(int index);
+  // A pointer of the user's; the tree never touches what it points to.
+  void* Data() const { return data_; }
+  void SetData(void* data) { data_ = data; }
+
+  TTreeNode* Parent() const;
+  TTreeNode* GetFirstChild() const;
+  TTreeNode* GetNextSibling() const;
+  TTreeNode* GetPrevSibling() const;
+  // Number of direct children.
+  int Count() const;
+  // 0 for a top-level node.
+  int Level() const;
+
+  // Whether the node shows an expand button, also before it has children (lazy filling).
+  // Adding a child sets it.
+  bool HasChildren() const;
+  void SetHasChildren(bool has_children);
+
+  bool Expanded() const;
+  // Expands or collapses the node, with all its descendants when `recursive`. The tree's
+  // expanding and collapsing events are raised as for the user's click, and may refuse; nodes
+  // without HasChildren are passed over.
+  void Expand(bool recursive);
+  void Collapse(bool recursive);
+
+  bool Selected() const;
+  // Deletes the node with its children (this object is freed).
+  void Delete();
+  void DeleteChildren();
+
+ private:
+  friend class TTreeView;
+  TTreeNode(TTreeView& owner, HTREEITEM item, std::string text)
+      : owner_(owner), item_(item), text_(std::move(text)) {}
+  void SetItem(UINT mask, TVITEMA& item) const;
+
+  TTreeView& owner_;
+  HTREEITEM item_;
+  std::string text_;
+  int image_index_ = 0;
+  int selected_index_ = 0;
+  int state_index_ = -1;
+  void* data_ = nullptr;
+};
+
+class TTreeView : public TWinControl {
+ public:
+  TTreeView(TForm& form, int id);
+  ~TTreeView() override;
+
+  // -- Nodes
+  // Appends a child of `parent` (nullptr: a top-level node) after its last child.
+  TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+  // Inserts a child of `parent` before its first child.
+  TTreeNode* AddChildFirst(TTreeNode* parent, const std::string& text);
+  // Deletes every node.
+  void Clear();
+  // The first top-level node, or nullptr.
+  TTreeNode* GetFirstNode() const;
+  // Number of nodes at all levels.
+  int Count() const;
+  // The node of an item of this tree, or nullptr.
+  TTreeNode* NodeFromItem(HTREEITEM item) const;
+
+  TTreeNode* Selected() const;
+  // Selects `node` (nullptr: none) and shows it; raises OnChanging and OnChange.
+  void SetSelected(TTreeNode* node);
+
+  // TVHT_* flags of point (x, y) in the tree's client pixels (TVHT_ONITEMSTATEICON: on the
+  // state image of the node there).
+  unsigned GetHitTestInfoAt(int x, int y) const;
+  TTreeNode* GetNodeAt(int x, int y) const;
+
+  void FullExpand();
+  void FullCollapse();
+  // Stops repainting while many nodes change; calls nest.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // -- Appearance
+  // Lines and buttons of the top-level nodes.
+  bool ShowRoot() const { return show_root_; }
+  void SetShowRoot(bool show);
+  bool ShowLines() const { return show_lines_; }
+  void SetShowLines(bool show);
+  bool ShowButtons() const { return show_buttons_; }
+  void SetShowButtons(bool show);
+  // Whether the selection disappears while the tree has no focus.
+  bool HideSelection() const { return hide_selection_; }
+  void SetHideSelection(bool hide);
+  // Pixels each level is indented by.
+  int Indent() const;
+  void SetIndent(int indent);
+  // Not owned: the lists must outlive their use by the tree (nullptr: none).
+  void SetImages(TImageList* images);
+  TImageList* Images() const { return images_; }
+  void SetStateImages(TImageList* images);
+  TImageList* StateImages() const { return state_images_; }
+
+  // -- Events
+  std::function<void(TTreeNode* node)> OnChange;
+  std::function<void(TTreeNode* node, bool& allow)> OnChanging;
+  std::function<void(TTreeNode* node, bool& allow)> OnExpanding;
+  std::function<void(TTreeNode* node)> OnExpanded;
+  std::function<void(TTreeNode* node, bool& allow)> OnCollapsing;
+  std::function<void(TTreeNode* node)> OnCollapsed;
+  std::function<void(TTreeNode* node)> OnDeletion;
+  std::function<void(TMouseButton, int x, int y)> OnMouseDown;
+  std::function<void(WORD& key)> OnKeyDown;
+
+  bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;
+
+ protected:
+  // The steps around a node's expansion and collapse; the defaults raise the events. A
+  // specialised tree (a folder tree that reads folders lazily) extends them.
+  virtual bool CanExpand(TTreeNode* node);
+  virtual void Expanded(TTreeNode* node);
+  virtual bool CanCollapse(TTreeNode* node);
+  virtual void Collapsed(TTreeNode* node);
+  // Raised before the node object is freed.
+  virtual void Deleted(TTreeNode* node);
+
+  LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
+  void HandleDestroyed() override;
+
+ private:
+  friend class TTreeNode;
+
+  TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const std::string& text);
+  void ExpandItem(TTreeNode* node, bool expand, bool recursive);
+  void SetStyleBit(DWORD bit, bool on);
+  bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
+  void ForgetNode(HTREEITEM item);
+
+  std::unordered_map<HTREEITEM, std::unique_ptr<TTreeNode>> nodes_;
+  TImageList* images_ = nullptr;
+  TImageList* state_images_ = nullptr;
+  bool show_root_ = true;
+  bool show_lines_ = true;
+  bool show_buttons_ = true;
+  bool hide_selection_ = true;
+  int update_count_ = 0;
+  int programmatic_expand_ = 0;  // inside TVM_EXPAND sent by Expand/Collapse
+};
+
+}  // namespace vantrell
