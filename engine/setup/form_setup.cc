@@ -3,6 +3,7 @@
 #include "core/setup/temp_folder.h"
 #include "engine/files/restart_files.h"
 #include "engine/setup/control_ids.h"
+#include "engine/wizard/tree_images.h"
 
 namespace vantrell {
 namespace {
@@ -25,6 +26,9 @@ std::string OwnFolder() {
 
 TFormSetup::TFormSetup(TApplication& application, std::string package_path)
     : TForm(control_id::kMainWindowClass),
+      SupportLibrary([this](const std::string& text) { ShowSupportLibraryError(Handle(), text); }),
+      ImagesComponents(16, 16),
+      ImagesCheck(16, 16),
       ImageIconTop(*this),
       ImageIconBottom(*this),
       LabelLicense(*this),
@@ -32,6 +36,7 @@ TFormSetup::TFormSetup(TApplication& application, std::string package_path)
       LabelHint(*this),
       LabelDone(*this),
       LabelReboot(*this),
+      TreeComponents(*this, control_id::kTreeComponents),
       BtnBack(*this, control_id::kBtnBack),
       BtnExit(*this, control_id::kBtnExit),
       BtnLicenseYes(*this, control_id::kBtnLicenseYes),
@@ -46,7 +51,6 @@ TFormSetup::TFormSetup(TApplication& application, std::string package_path)
       BtnDone(*this, control_id::kBtnDone),
       BtnRebootNow(*this, control_id::kBtnRebootNow),
       BtnRebootLater(*this, control_id::kBtnRebootLater),
-      SupportLibrary([this](const std::string& text) { ShowSupportLibraryError(Handle(), text); }),
       application_(application),
       package_path_(std::move(package_path)),
       volume_host_([this](int volume) { return AskForVolume(volume); }),
@@ -79,6 +83,14 @@ void TFormSetup::LayOutControls() {
   LabelDone.SetBounds(7, 112, 498, 15);
   LabelReboot.SetBounds(7, 147, 498, 15);
 
+  AddComponentImages(ImagesComponents);
+  AddCheckImages(ImagesCheck);
+  // Top-level nodes without lines or buttons until the files are shown.
+  TreeComponents.SetShowRoot(false);
+  TreeComponents.SetIndent(19);
+  TreeComponents.SetImages(&ImagesComponents);
+  TreeComponents.SetStateImages(&ImagesCheck);
+
   struct Placement {
     TWinControl* control;
     int left, top, width, height;
@@ -86,6 +98,7 @@ void TFormSetup::LayOutControls() {
     int tab_order;
   };
   const Placement placements[] = {
+      {&TreeComponents, 7, 7, 498, 182, false, 12},
       {&BtnBack, 49, 266, 106, 29, false, 9},
       {&BtnExit, 49, 266, 200, 29, true, 4},
       {&BtnLicenseYes, 252, 266, 120, 29, false, 6},

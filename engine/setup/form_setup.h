@@ -21,7 +21,9 @@
 #include "ui/check_box.h"
 #include "ui/form.h"
 #include "ui/image.h"
+#include "ui/image_list.h"
 #include "ui/label.h"
+#include "ui/tree_view.h"
 
 namespace vantrell {
 
@@ -60,6 +62,10 @@ class TFormSetup : public TForm {
 
   Package& PackageFile() { return package_; }
 
+  // -- Pictures of the component tree (before the controls: the tree shows them until it goes)
+  TImageList ImagesComponents;
+  TImageList ImagesCheck;
+
   // -- Controls, in the creation order of the form
   TImage ImageIconTop;
   TImage ImageIconBottom;
@@ -68,6 +74,7 @@ class TFormSetup : public TForm {
   TLabel LabelHint;
   TLabel LabelDone;
   TLabel LabelReboot;
+  TTreeView TreeComponents;
   TButton BtnBack;
   TButton BtnExit;
   TButton BtnLicenseYes;
