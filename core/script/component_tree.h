@@ -10,19 +10,14 @@
 
 namespace vantrell {
 
-// Pictures of the tree's node image list.
-inline constexpr int kImageComponent = 0;
-inline constexpr int kImageFolderClosed = 1;
-inline constexpr int kImageFolderOpen = 2;
-inline constexpr int kImageFile = 3;
-inline constexpr int kImageShortcut = 4;
-inline constexpr int kImageInternetShortcut = 5;
+// The picture of a component node in the tree's node image list.
+inline constexpr int kComponentNodeImage = 0;
 
 struct ComponentTreeNode {
   size_t Component = 0;  // index in the component list
   std::string Text;      // the component's Name
-  int ImageIndex = kImageComponent;
-  int SelectedIndex = kImageComponent;
+  int ImageIndex = kComponentNodeImage;
+  int SelectedIndex = kComponentNodeImage;
   int StateIndex = 0;  // ComponentStateImage
 };
 

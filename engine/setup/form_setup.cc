@@ -134,7 +134,7 @@ void TFormSetup::FormCreate() {
   TempFolder = ChooseTempFolder(SystemTempPath(), OwnFolder());
   Messages = MessageTable();
   ExtractedFiles.clear();
-  DataFileNames.clear();
+  DataFiles = TDataFiles();
 
   package_.Open(package_path_);
   HeaderBlocks blocks = package_.ReadHeaderBlocks();
@@ -151,11 +151,6 @@ void TFormSetup::FormCreate() {
 
 void TFormSetup::FormShow() {
   // The header fields, the About entry and the first folders are read here as they are built.
-}
-
-void TFormSetup::Prepare() {
-  if (Prepared) return;
-  Prepared = true;
 }
 
 void TFormSetup::FormDestroy() {

@@ -11,9 +11,16 @@
 
 #include <windows.h>
 
+#include "core/folders/folder_variables.h"
+#include "core/folders/special_folders.h"
 #include "core/folders/system_folders.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
+#include "core/script/component_tree.h"
+#include "core/script/components.h"
+#include "core/script/data_files.h"
+#include "core/script/file_types.h"
+#include "core/script/finish_options.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/support_library.h"
 #include "ui/application.h"
@@ -46,7 +53,6 @@ class TFormSetup : public TForm {
   std::string TempFolder;  // ends in a backslash
   MessageTable Messages;
   std::vector<std::string> ExtractedFiles;
-  std::vector<std::string> DataFileNames;
   std::string HeaderScript;
   uint8_t BackgroundEnabled = 0;
   std::array<uint8_t, kBackgroundSettingsSize> BackgroundSettings{};
@@ -61,6 +67,46 @@ class TFormSetup : public TForm {
   std::string IconTempPath, ReadmeTempPath, LicenseTempPath, LibraryTempPath, BackgroundTempPath;
 
   Package& PackageFile() { return package_; }
+
+  // -- Preparation (preparation.cc): the script records and what the wizard starts from
+  // Filled by the show handler from the header: the folder fields' items, and the temporary
+  // names of the header files (TempFolder + the name as stored, also when the copy was written
+  // under a numbered name).
+  vantrell::SpecialFolders SpecialFolders;
+  std::string IconTempName, ReadmeTempName, LicenseTempName, LibraryTempName, BackgroundTempName;
+  std::string SystemFoldersText;  // GetSystemFolders's text
+  // Per header file in ExtractedFiles, the copy actually written: the installation copies from it.
+  std::vector<std::string> ExtractedTempPaths;
+  std::vector<TComponentData> Components;
+  TDataFiles DataFiles;  // DataFileNames, the five arrays per data file, InstalledPaths
+  std::string RegistryScript;
+  std::vector<TFileType> FileTypes;  // in record order, each listed under its DisplayText
+  TFinishOptions FinishOptions;  // InstallFlags, RunAfterInstall ... UninstallShortcut
+  // What the top level of TreeComponents shows, node for node.
+  std::vector<ComponentTreeNode> ComponentNodes;
+
+  // The one variable at the start of `path` replaced by its folder, and whether it is shared.
+  ExpandedPath ExpandFolderVariable(const std::string& path) const;
+  // ExpandFolderVariable for the top-level folder names of the components.
+  FolderExpander TopLevelFolderExpander() const;
+  // The script sections, in package order, from the package's current position. They throw
+  // EInOutError, EDecompressionError or EPackageDamaged.
+  void ReadComponents();
+  void ReadDataFiles();  // after ExtractedFiles is complete
+  void ReadFolderTrees();
+  void ReadRegistryScript();
+  void ReadFileTypes();
+  void ReadFinishOptions();
+  void ReadLogProgram();
+  // Recomputes Required and the state images of the tree's top-level nodes.
+  void UpdateRequired();
+  // Fills TreeComponents with a node per component (only the optional ones when asked).
+  void BuildComponentTree(bool only_optional);
+  // Lists each component's top-level folders under their expansion again.
+  void RefreshFolderPaths();
+  // Call points of later units (preparation_hooks.cc until they exist).
+  void ShowBackgroundWindow();
+  void ReadPreviousLog();
 
   // -- Pictures of the component tree (before the controls: the tree shows them until it goes)
   TImageList ImagesComponents;
