@@ -1,0 +1,65 @@
+#include "ui/rich_edit.h"
+
+#include <richedit.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+const char* RichEditClass() {
+  static HMODULE library = LoadLibraryA("riched20.dll");
+  if (!library) throw Exception("The rich edit library riched20.dll cannot be loaded");
+  return RICHEDIT_CLASSA;
+}
+
+struct StreamSource {
+  const std::string* bytes;
+  size_t position;
+};
+
+DWORD CALLBACK ReadSource(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+  auto* source = reinterpret_cast<StreamSource*>(cookie);
+  size_t left = source->bytes->size() - source->position;
+  size_t count = left < static_cast<size_t>(wanted) ? left : static_cast<size_t>(wanted);
+  source->bytes->copy(reinterpret_cast<char*>(buffer), count, source->position);
+  source->position += count;
+  *given = static_cast<LONG>(count);
+  return 0;
+}
+
+}  // namespace
+
+TRichEdit::TRichEdit(TForm& form, int id) : TMemo(form, id, RichEditClass(), 0) {
+  if (Handle()) SendMessageA(Handle(), EM_SETEVENTMASK, 0, ENM_CHANGE);
+}
+
+bool TRichEdit::StreamIn(const std::string& bytes, UINT format) {
+  if (!Handle()) return false;
+  StreamSource source = {&bytes, 0};
+  EDITSTREAM stream = {};
+  stream.dwCookie = reinterpret_cast<DWORD_PTR>(&source);
+  stream.pfnCallback = ReadSource;
+  SendMessageA(Handle(), EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
+  return stream.dwError == 0;
+}
+
+void TRichEdit::LoadFromText(const std::string& bytes) {
+  loaded_as_rich_text_ = StreamIn(bytes, SF_RTF);
+  if (loaded_as_rich_text_) return;
+  if (!StreamIn(bytes, SF_TEXT)) throw EInOutError("The text cannot be shown in the rich edit box");
+}
+
+void TRichEdit::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EInOutError("Cannot open file \"" + path + "\"");
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw EInOutError("Cannot read file \"" + path + "\"");
+  LoadFromText(content.str());
+}
+
+}  // namespace vantrell
