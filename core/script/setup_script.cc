@@ -1,5 +1,6 @@
 #include "core/script/setup_script.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "core/script/registry_script.h"
@@ -73,6 +74,14 @@ std::vector<std::string> FindScriptFaults(const ScriptParts& s) {
     if (s.Components[i].RootFolder) FolderFaults(*s.Components[i].RootFolder, i, n, "", faults);
   }
   if (n == 0) faults.push_back("the package has no data files, so it has no uninstaller");
+  // Only a header file can do without an entry: it is copied from its extracted file.
+  const size_t h = n - std::min(n, s.DataFiles.DataFileNames.size());
+  for (size_t i = 0; i < s.DataFiles.DataFilePositions.size(); ++i) {
+    const int32_t position = s.DataFiles.DataFilePositions[i];
+    if (position >= 0 || (position == kNoEntry && i < h)) continue;
+    faults.push_back("data file " + std::to_string(i) + " has the position " + std::to_string(position) +
+                     ", but only the " + std::to_string(h) + " header files may lack an entry");
+  }
   for (const std::string& fault : FindRegistryScriptFaults(s.RegistryScript))
     faults.push_back(AsClause(fault));
   for (size_t i = 0; i < s.FileTypes.size(); ++i) {

@@ -41,7 +41,8 @@ struct ScriptParts {
 // Every index of the script that lies outside its table (dependencies, file and shortcut items,
 // file type icons and programs, the programs of the finishing options), each as a sentence such as
 // "component 3 depends on component 9, but the package has 5". Empty for a sound script.
-// Also a registry script that cannot be walked or names another root (FindRegistryScriptFaults).
+// Also a data file without an entry that is not a header file, and a registry script that cannot
+// be walked or names another root (FindRegistryScriptFaults).
 std::vector<std::string> FindScriptFaults(const ScriptParts& script);
 std::vector<std::string> FindScriptFaults(const SetupScript& script);
 

@@ -328,6 +328,11 @@ TEST(SetupScript, DamagedPackagesAreRefusedBeforeAnythingUsesThem) {
       {"registry script with an unknown root",
        [](SetupScript& s) { s.RegistryScript = std::string("\x00HKEY_CLASSES_ROOT\x02N\xFF", 21); },
        "names the key 'HKEY_CLASSES_ROOT'"},
+      {"data file without an entry that is no header file",
+       [](SetupScript& s) { s.DataFiles.DataFilePositions[3] = -1; },
+       "data file 3 has the position -1, but only the 2 header files may lack an entry"},
+      {"negative position", [](SetupScript& s) { s.DataFiles.DataFilePositions[0] = -2; },
+       "data file 0 has the position -2"},
       {"program started at the end outside", [](SetupScript& s) { s.Finish.RunAfterInstall = 5; },
        "started at the end is data file 5"},
   };
