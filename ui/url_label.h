@@ -40,7 +40,7 @@ class TURLLabel : public TLabel {
   TColor color_normal_ = kClBlue;
   TColor color_move_over_ = kClBlue;
   TColor color_click_ = kClRed;
-  std::string url_ = "http://www.mirelda.com/";
+  std::string url_ = "https://www.mirelda.example/";
   bool pressed_ = false;
 };
 

@@ -36,7 +36,9 @@ TFormSetup::TFormSetup(TApplication& application, std::string package_path)
       LabelHint(*this),
       LabelDone(*this),
       LabelReboot(*this),
+      MemoLicense(*this, control_id::kMemoLicense),
       TreeComponents(*this, control_id::kTreeComponents),
+      MemoComponent(*this, control_id::kMemoComponent),
       BtnBack(*this, control_id::kBtnBack),
       BtnExit(*this, control_id::kBtnExit),
       BtnLicenseYes(*this, control_id::kBtnLicenseYes),
@@ -57,6 +59,7 @@ TFormSetup::TFormSetup(TApplication& application, std::string package_path)
       package_(volume_host_) {
   SetClientSize(511, 302);
   LayOutControls();
+  BindWizardHandlers();
 }
 
 TFormSetup::~TFormSetup() = default;
@@ -97,8 +100,15 @@ void TFormSetup::LayOutControls() {
     bool visible;
     int tab_order;
   };
+  MemoLicense.SetReadOnly(true);
+  MemoLicense.SetVerticalScrollBar(true);
+  MemoComponent.SetReadOnly(true);
+  MemoComponent.SetWantReturns(false);
+
   const Placement placements[] = {
+      {&MemoLicense, 7, 7, 498, 238, false, 5},
       {&TreeComponents, 7, 7, 498, 182, false, 12},
+      {&MemoComponent, 7, 190, 498, 56, false, 8},
       {&BtnBack, 49, 266, 106, 29, false, 9},
       {&BtnExit, 49, 266, 200, 29, true, 4},
       {&BtnLicenseYes, 252, 266, 120, 29, false, 6},
@@ -150,7 +160,23 @@ void TFormSetup::FormCreate() {
 }
 
 void TFormSetup::FormShow() {
-  // The header fields, the About entry and the first folders are read here as they are built.
+  try {
+    AddAboutEntry();
+    ReadIdentityFields();
+    ReadFolderFields();
+    if (BackgroundEnabled != 0) ReadBackgroundFields();
+  } catch (...) {
+    KeepFromInstalling();
+    throw;
+  }
+}
+
+void TFormSetup::KeepFromInstalling() {
+  // CanInstall may already be set when a later field fails; nothing was prepared for it.
+  CanInstall = false;
+  BtnInstall.SetEnabled(false);
+  BtnComponents.SetEnabled(false);
+  BtnAdvanced.SetEnabled(false);
 }
 
 void TFormSetup::FormDestroy() {

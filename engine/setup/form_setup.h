@@ -21,18 +21,28 @@
 #include "core/script/data_files.h"
 #include "core/script/file_types.h"
 #include "core/script/finish_options.h"
+#include "core/script/header_fields.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/support_library.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
+#include "ui/edit.h"
 #include "ui/form.h"
 #include "ui/image.h"
 #include "ui/image_list.h"
 #include "ui/label.h"
+#include "ui/rich_edit.h"
 #include "ui/tree_view.h"
+#include "ui/url_label.h"
 
 namespace vantrell {
+
+// The key under HKEY_LOCAL_MACHINE of the engine's own values.
+inline constexpr const char* kSetupValueKey = "Software\\Mirelda\\Harlune";
+
+// The release date (days since 30 December 1899) in the user's long date format.
+std::string LongDateText(int32_t day_number);
 
 class TFormSetup : public TForm {
  public:
@@ -108,6 +118,76 @@ class TFormSetup : public TForm {
   void ShowBackgroundWindow();
   void ReadPreviousLog();
 
+  // -- Header fields (header_fields.cc), read by the show handler
+  // The next field of HeaderScript; HeaderPos then stands on its form feed. Throws
+  // EPackageDamaged when the text ends before the form feed.
+  std::string ReadField();
+  size_t HeaderPos() const;
+  // Fields 1 to 11: the header line, caption, buttons, header files, the registry value and
+  // CanInstall. Fields 12 to 14: SpecialFolders. Fields 15 to 17 (with the background).
+  void ReadIdentityFields();
+  void ReadFolderFields();
+  void ReadBackgroundFields();
+  // A transparent label or link label on the window, kept in HeaderLabels.
+  TLabel* AddHeaderLabel(int left, int top, const std::string& text);
+  TURLLabel* AddHeaderLink(int left, int top, const std::string& text, const std::string& address);
+  std::string PublisherName, PublisherUrl, ProductName, ProductUrl, ProductVersion, InfoLine;
+  int32_t ReleaseDate = 0;
+  std::string PublisherText, ProductTitle;
+  std::string BackgroundTopText, BackgroundBottomText;  // for the background window
+  // The header line, date and info labels, then messages 14 and 15 when CanInstall is false.
+  std::vector<std::unique_ptr<TLabel>> HeaderLabels;
+
+  // -- Wizard (engine/wizard/): pages, window background, About entry
+  enum class TWizardPage { kMain, kLicense, kFolders, kFileTypes, kComponents, kProgress, kEnd };
+  TWizardPage Page = TWizardPage::kMain;
+  // Labels of the previous-installation notice; shown and hidden with the main page.
+  std::vector<std::unique_ptr<TLabel>> PreviousInstallLabels;
+  int LayoutLeft = 0, LayoutTop = 0, LayoutWidth = 0;  // next run-time row of the advanced pages
+  int ProgressTop = 0;                                  // next progress row
+  bool DetailNodesBuilt = false;
+
+  void FormPaint(HDC dc);
+  void FormActivate() {}
+  void BtnInstallClick();
+  void BtnReadmeClick();
+  void BtnComponentsClick();
+  void BtnAdvancedClick();
+  void BtnLicenseYesClick();
+  void BtnDoneClick();
+  void BtnRebootNowClick();
+  void CheckComponentsDetailClick();
+  void TreeComponentsChange(TTreeNode* node);
+  void TreeComponentsMouseDown(TMouseButton button, int x, int y);
+  void TreeComponentsKeyDown(WORD& key);
+  // The page steps that the transitions share.
+  void HideMainPage();
+  void ShowMainPage();
+  void EnterLicensePage();  // from the main page
+  void BackFromLicense();
+  void BackFromFolders();
+  void FoldersProceed();
+  void EnterFileTypePage();
+  void BackFromFileTypes();
+  void FileTypesProceed();
+  void EnterComponentsFromAdvanced();
+  void BackFromComponentsMain();
+  void BackFromComponentsAdvanced();
+  void ComponentsProceed();
+  // Steps that later units fill (page_hooks.cc until they exist).
+  void LoadLicense();
+  void RunInstallation();
+  std::string SizeLine();
+  void BuildFolderRows();
+  void StoreFolderRows();
+  void DestroyFolderRows();
+  void BuildFileTypeChecks();
+  void StoreFileTypeChecks();
+  void DestroyFileTypeChecks();
+  // The system menu's About entry and its box.
+  void AddAboutEntry();
+  void ShowAbout();
+
   // -- Pictures of the component tree (before the controls: the tree shows them until it goes)
   TImageList ImagesComponents;
   TImageList ImagesCheck;
@@ -120,7 +200,9 @@ class TFormSetup : public TForm {
   TLabel LabelHint;
   TLabel LabelDone;
   TLabel LabelReboot;
+  TRichEdit MemoLicense;
   TTreeView TreeComponents;
+  TMemo MemoComponent;
   TButton BtnBack;
   TButton BtnExit;
   TButton BtnLicenseYes;
@@ -138,8 +220,17 @@ class TFormSetup : public TForm {
 
   void BtnExitClick();
 
+ protected:
+  LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
+
  private:
   void LayOutControls();
+  void BindWizardHandlers();
+  // The rest of the show handler is skipped after an error: nothing may install then.
+  void KeepFromInstalling();
+  void ExtractHeaderFile(const std::string& file_name, std::string& temp_name, std::string& temp_path);
+  void LoadHeaderIcon();
+  bool WriteSetupValue();
   // The prompt for a missing volume: message 50 with the volume number.
   bool AskForVolume(int volume);
 
@@ -148,6 +239,8 @@ class TFormSetup : public TForm {
   Win32VolumeHost volume_host_;
   Package package_;
   bool destroyed_ = false;
+  std::optional<HeaderFieldReader> header_reader_;
+  TIcon icon_, small_icon_;  // the header's icon, shown by both images and the window
 };
 
 }  // namespace vantrell

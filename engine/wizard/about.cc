@@ -1,0 +1,37 @@
+// The About entry of the window's system menu and its box.
+#include "engine/setup/form_setup.h"
+
+namespace vantrell {
+namespace {
+
+constexpr UINT kAboutCommand = 1;
+
+// Built into the engine, not taken from the package's messages.
+constexpr const char* kAboutText =
+    "This installation program was made with the Vantrell package builder.\r\n"
+    "\r\n"
+    "Vantrell Setup by Mirelda\r\n"
+    "https://www.mirelda.example/";
+
+}  // namespace
+
+void TFormSetup::AddAboutEntry() {
+  HMENU menu = GetSystemMenu(Handle(), FALSE);
+  AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(menu, MF_STRING, kAboutCommand, "About Vantrell");
+  DrawMenuBar(Handle());
+}
+
+void TFormSetup::ShowAbout() { MessageBoxA(Handle(), kAboutText, Caption().c_str(), MB_OK); }
+
+LRESULT TFormSetup::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
+  // The command is compared whole: the entry's identifier lies in the bits the system keeps
+  // for its own commands.
+  if (message == WM_SYSCOMMAND && w_param == kAboutCommand) {
+    ShowAbout();
+    return 0;
+  }
+  return TForm::WndProc(message, w_param, l_param);
+}
+
+}  // namespace vantrell

@@ -1,0 +1,37 @@
+// The window background: bands of four rows from the highlight colour at the top toward the
+// shadow colour, counted over the outer height of the window.
+#include "engine/wizard/form_paint.h"
+
+#include "engine/setup/form_setup.h"
+
+namespace vantrell {
+
+void PaintBands(HDC dc, int bits_per_pixel, int width, int height) {
+  // Below 15 bits per pixel the bands would dither: the window keeps its plain colour.
+  if (bits_per_pixel < 15) return;
+  COLORREF a = GetSysColor(COLOR_BTNHIGHLIGHT);
+  COLORREF b = GetSysColor(COLOR_BTNSHADOW);
+  int n = height / 4;
+  if (n <= 0) return;
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  for (int i = 0; i < n; ++i) {
+    COLORREF colour = 0;
+    for (int k = 0; k < 3; ++k) {
+      int shift = 8 * k;
+      int a_k = static_cast<int>((a >> shift) & 0xFF);
+      int b_k = static_cast<int>((b >> shift) & 0xFF);
+      colour |= static_cast<COLORREF>((a_k * (n - i) + b_k * i) / n) << shift;
+    }
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    // With no pen, Rectangle fills up to but not including its right and bottom edges.
+    Rectangle(dc, 0, 4 * i, width + 1, 4 * i + 5);
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+  }
+  SelectObject(dc, old_pen);
+}
+
+void TFormSetup::FormPaint(HDC dc) { PaintBands(dc, GetDeviceCaps(dc, BITSPIXEL), Width(), Height()); }
+
+}  // namespace vantrell

@@ -1,0 +1,272 @@
+// The wizard's pages: sets of controls of the one window that are shown while the others are
+// hidden, with Back and Proceed bound to the operations of the page that is shown.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "engine/setup/form_setup.h"
+
+namespace vantrell {
+
+void TFormSetup::BindWizardHandlers() {
+  OnPaint = [this](HDC dc) { FormPaint(dc); };
+  OnActivate = [this] { FormActivate(); };
+  BtnInstall.OnClick = [this] { BtnInstallClick(); };
+  BtnReadme.OnClick = [this] { BtnReadmeClick(); };
+  BtnComponents.OnClick = [this] { BtnComponentsClick(); };
+  BtnAdvanced.OnClick = [this] { BtnAdvancedClick(); };
+  BtnLicenseYes.OnClick = [this] { BtnLicenseYesClick(); };
+  BtnDone.OnClick = [this] { BtnDoneClick(); };
+  BtnRebootNow.OnClick = [this] { BtnRebootNowClick(); };
+  CheckComponentsDetail.OnClick = [this] { CheckComponentsDetailClick(); };
+  TreeComponents.OnChange = [this](TTreeNode* node) { TreeComponentsChange(node); };
+  TreeComponents.OnMouseDown = [this](TMouseButton button, int x, int y) {
+    TreeComponentsMouseDown(button, x, y);
+  };
+  TreeComponents.OnKeyDown = [this](WORD& key) { TreeComponentsKeyDown(key); };
+}
+
+// --- main page
+
+void TFormSetup::HideMainPage() {
+  for (TControl* control : {static_cast<TControl*>(&BtnInstall), static_cast<TControl*>(&BtnReadme),
+                            static_cast<TControl*>(&BtnComponents), static_cast<TControl*>(&BtnAdvanced),
+                            static_cast<TControl*>(&BtnExit), static_cast<TControl*>(&LabelHint)}) {
+    control->Hide();
+  }
+  for (const auto& label : PreviousInstallLabels) label->Hide();
+}
+
+void TFormSetup::ShowMainPage() {
+  for (TControl* control : {static_cast<TControl*>(&BtnInstall), static_cast<TControl*>(&BtnReadme),
+                            static_cast<TControl*>(&BtnComponents), static_cast<TControl*>(&BtnAdvanced),
+                            static_cast<TControl*>(&BtnExit), static_cast<TControl*>(&LabelHint)}) {
+    control->Show();
+  }
+  for (const auto& label : PreviousInstallLabels) label->Show();
+  BtnBack.Hide();
+  BtnProceed.Hide();
+  BtnAbort.Hide();
+  Page = TWizardPage::kMain;
+}
+
+void TFormSetup::BtnInstallClick() {
+  if (!LicenseTempPath.empty()) {
+    EnterLicensePage();
+    return;
+  }
+  HideMainPage();
+  Page = TWizardPage::kProgress;
+  RunInstallation();
+}
+
+void TFormSetup::BtnReadmeClick() {
+  // Nothing is shown when no program opens the file.
+  ShellExecuteA(Handle(), "open", ReadmeTempPath.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+}
+
+// --- licence page
+
+namespace {
+
+void SetLicenseTexts(TFormSetup& form) {
+  form.LabelLicense.SetCaption(form.Messages.Get(16));
+  form.BtnLicenseYes.SetCaption(form.Messages.Get(17));
+  form.BtnLicenseNo.SetCaption(form.Messages.Get(18));
+}
+
+}  // namespace
+
+void TFormSetup::EnterLicensePage() {
+  HideMainPage();
+  try {
+    LoadLicense();
+  } catch (...) {
+    // Not a page half built: back to the main page, and the error is reported.
+    ShowMainPage();
+    throw;
+  }
+  SetLicenseTexts(*this);
+  LabelLicense.Show();
+  BtnLicenseYes.Show();
+  BtnLicenseNo.Show();
+  MemoLicense.Show();
+  MemoLicense.SetFocus();
+  BtnBack.OnClick = [this] { BackFromLicense(); };
+  BtnBack.Show();
+  Page = TWizardPage::kLicense;
+}
+
+namespace {
+
+void HideLicensePage(TFormSetup& form) {
+  form.MemoLicense.Hide();
+  form.LabelLicense.Hide();
+  form.BtnLicenseNo.Hide();
+  form.BtnLicenseYes.Hide();
+  form.BtnBack.Hide();
+}
+
+}  // namespace
+
+void TFormSetup::BtnLicenseYesClick() {
+  HideLicensePage(*this);
+  Page = TWizardPage::kProgress;
+  RunInstallation();
+}
+
+void TFormSetup::BackFromLicense() {
+  HideLicensePage(*this);
+  ShowMainPage();
+}
+
+// --- components page
+
+void TFormSetup::BtnComponentsClick() {
+  HideMainPage();
+  TreeComponents.Show();
+  MemoComponent.Show();
+  BtnBack.OnClick = [this] { BackFromComponentsMain(); };
+  BtnProceed.OnClick = [this] { ComponentsProceed(); };
+  LabelLicense.SetCaption(SizeLine());
+  LabelLicense.Show();
+  BtnBack.Show();
+  BtnProceed.Show();
+  BtnAbort.Show();
+  for (auto it = Components.rbegin(); it != Components.rend(); ++it) it->SavedSelected = it->Selected;
+  Page = TWizardPage::kComponents;
+}
+
+void TFormSetup::EnterComponentsFromAdvanced() {
+  BtnComponentsClick();
+  BtnBack.OnClick = [this] { BackFromComponentsAdvanced(); };
+  CheckComponentsDetail.Show();
+  CheckComponentsDetail.SetChecked(false);  // a change runs CheckComponentsDetailClick
+}
+
+namespace {
+
+// Leaving by Back: the selection that was in force when the page was entered.
+void LeaveComponentsPage(TFormSetup& form) {
+  form.CheckComponentsDetail.Hide();
+  form.TreeComponents.Hide();
+  form.MemoComponent.Hide();
+  form.LabelLicense.Hide();
+  for (auto it = form.Components.rbegin(); it != form.Components.rend(); ++it)
+    it->Selected = it->SavedSelected;
+  form.UpdateRequired();
+}
+
+}  // namespace
+
+void TFormSetup::BackFromComponentsMain() {
+  LeaveComponentsPage(*this);
+  ShowMainPage();
+}
+
+void TFormSetup::BackFromComponentsAdvanced() {
+  LeaveComponentsPage(*this);
+  if (!FileTypes.empty()) {
+    EnterFileTypePage();
+  } else if (!SpecialFolders.empty()) {
+    BtnAdvancedClick();
+  } else {
+    // The folder page was passed over on the way here: entering it would come straight back.
+    ShowMainPage();
+  }
+  BuildComponentTree(true);
+  DetailNodesBuilt = false;
+}
+
+void TFormSetup::ComponentsProceed() {
+  TreeComponents.Hide();
+  MemoComponent.Hide();
+  CheckComponentsDetail.Hide();
+  BtnProceed.Hide();
+  BtnAbort.Hide();
+  SetLicenseTexts(*this);
+  BtnLicenseYes.Show();
+  BtnLicenseNo.Show();
+  MemoLicense.Show();
+  MemoLicense.SetFocus();
+  BtnBack.OnClick = [this] { BackFromLicense(); };
+  Page = TWizardPage::kLicense;
+  if (LicenseTempPath.empty()) {
+    BtnLicenseYesClick();
+    return;
+  }
+  try {
+    LoadLicense();
+  } catch (...) {
+    BackFromLicense();
+    throw;
+  }
+}
+
+// --- folder and file-type pages
+
+void TFormSetup::BtnAdvancedClick() {
+  HideMainPage();
+  LayoutTop = LabelIdentity.Top();
+  LayoutLeft = ClientWidth() / 3;
+  LayoutWidth = ClientWidth() - LayoutLeft - 7;
+  BuildFolderRows();
+  BtnBack.OnClick = [this] { BackFromFolders(); };
+  BtnProceed.OnClick = [this] { FoldersProceed(); };
+  BtnBack.Show();
+  BtnProceed.Show();
+  BtnAbort.Show();
+  Page = TWizardPage::kFolders;
+  if (SpecialFolders.empty()) BtnProceed.Click();
+}
+
+void TFormSetup::BackFromFolders() {
+  DestroyFolderRows();
+  ShowMainPage();
+}
+
+void TFormSetup::FoldersProceed() {
+  StoreFolderRows();
+  RefreshFolderPaths();
+  if (!FileTypes.empty()) {
+    EnterFileTypePage();
+    return;
+  }
+  DestroyFolderRows();
+  BuildComponentTree(false);
+  EnterComponentsFromAdvanced();
+}
+
+void TFormSetup::EnterFileTypePage() {
+  DestroyFolderRows();
+  LabelIdentity.SetCaption(Messages.Get(34));
+  LabelIdentity.Show();
+  LayoutLeft = 28;
+  LayoutTop = LabelIdentity.Top() + LabelIdentity.Height() + 7;
+  BuildFileTypeChecks();
+  BtnBack.OnClick = [this] { BackFromFileTypes(); };
+  BtnProceed.OnClick = [this] { FileTypesProceed(); };
+  BtnBack.Show();
+  BtnProceed.Show();
+  BtnAbort.Show();
+  Page = TWizardPage::kFileTypes;
+}
+
+void TFormSetup::BackFromFileTypes() {
+  DestroyFileTypeChecks();
+  LabelIdentity.Hide();
+  if (SpecialFolders.empty()) {
+    ShowMainPage();  // as from the components page: the folder page would come straight back
+  } else {
+    BtnAdvancedClick();
+  }
+}
+
+void TFormSetup::FileTypesProceed() {
+  StoreFileTypeChecks();
+  DestroyFileTypeChecks();
+  LabelIdentity.Hide();
+  BuildComponentTree(false);
+  EnterComponentsFromAdvanced();
+}
+
+}  // namespace vantrell
