@@ -7,6 +7,7 @@
 #include "core/package/package_writer.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/setup/control_ids.h"
+#include "engine/wizard/test_packages.h"
 
 namespace vantrell::e2e {
 namespace {
@@ -31,11 +32,19 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string SamplePackage() {
+// The head and the header blocks only.
+std::string SampleHeaderBlocks() {
   HeaderBlocksImage image;
   image.messages_text = SampleMessages();
-  image.header_script = "";
+  image.header_script = EncodeHeaderScript(wizard_test::SampleFields(), false);
   return EncodePackageHead(0) + EncodeHeaderBlocks(image);
+}
+
+std::string SamplePackage() {
+  wizard_test::TestHeader header;
+  header.Fields = wizard_test::SampleFields();
+  header.Messages = SampleMessages();
+  return wizard_test::EncodeTestPackage(header);
 }
 
 TEST(StartupTest, MainWindowTakesItsNavigationCaptionsFromThePackage) {
@@ -69,7 +78,7 @@ TEST(StartupTest, MainWindowTakesItsNavigationCaptionsFromThePackage) {
 
 TEST(StartupTest, UnreadablePackageIsReportedAndTheWizardNeverShows) {
   TempFolder folder;
-  std::string package = SamplePackage();
+  std::string package = SampleHeaderBlocks();
   struct Case {
     const char* name;
     std::string bytes;
@@ -86,7 +95,9 @@ TEST(StartupTest, UnreadablePackageIsReportedAndTheWizardNeverShows) {
     SetupProcess setup(folder, "\"" + folder.File("bad.pkg") + "\"");
     HWND box = setup.WaitForWindow("#32770");
     ASSERT_NE(box, nullptr);
-    if (c.message) EXPECT_EQ(MessageBoxText(box), c.message);
+    if (c.message) {
+      EXPECT_EQ(MessageBoxText(box), c.message);
+    }
     EXPECT_FALSE(MessageBoxText(box).empty());
     EXPECT_TRUE(ProcessWindows(setup.Id(), control_id::kMainWindowClass).empty());
     PressButton(box, IDOK);
