@@ -140,6 +140,8 @@ void TFormSetup::UpdateRequired() {
 
 void TFormSetup::BuildComponentTree(bool only_optional) {
   ComponentNodes = vantrell::BuildComponentTree(Components, only_optional);
+  // The detail nodes go with the old nodes.
+  DetailNodesBuilt = false;
   TreeComponents.BeginUpdate();
   TreeComponents.Clear();
   for (const ComponentTreeNode& n : ComponentNodes) {
