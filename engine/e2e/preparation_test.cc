@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/package/package_writer.h"
+#include "core/script/header_fields.h"
+#include "core/script/setup_script.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -143,6 +146,46 @@ file = [")" + stem + R"(.txt"]
     EXPECT_EQ(GetFileAttributesA(copy.c_str()), INVALID_FILE_ATTRIBUTES) << copy;
   }
   EXPECT_TRUE(RemovedOrScheduled(setup.ExePath()));
+}
+
+// A package whose script contradicts itself (written with the core encoders, since vpack refuses
+// to build one): the error box names it, and the program ends with exit code 1.
+TEST(PreparationTest, DamagedScriptIsReportedAndEndsTheProgram) {
+  TempFolder folder;
+  HeaderFields fields;
+  fields.PublisherName = "Mirelda";
+  fields.ProductName = "Damaged";
+  fields.ProductVersion = "1.0";
+  fields.ReleaseDate = 45413;
+  fields.AppFolder = "%PROGRAMFILES%\\Damaged";
+  HeaderBlocksImage image;
+  for (int i = 0; i < 75; ++i) image.messages_text += "Message " + std::to_string(i) + "\r\n";
+  image.header_script = EncodeHeaderScript(fields, false);
+  SetupScript script;
+  script.Components.resize(2);
+  script.Components[0].Name = "Program";
+  script.Components[1].Name = "Extras";
+  script.Components[1].Optional = true;
+  script.Components[1].Dependencies = {0, 5};
+  script.DataFiles.DataFileNames = {"UnPentaro.exe"};
+  script.DataFiles.DataFilePositions = {0};
+  script.DataFiles.DataFileDates = script.DataFiles.DataFileSizes = script.DataFiles.DataFileCrcs = {0};
+  script.DataFiles.DataFileVersions.resize(1);
+  EncodedScript e = EncodeSetupScript(script, [](const std::string& text) { return EncodeBlock(text); });
+  {
+    std::ofstream out(folder.File("damaged.pkg"), std::ios::binary);
+    out << EncodePackageHead(0) << EncodeHeaderBlocks(image) << e.BeforeArrays << e.Arrays << e.AfterArrays;
+  }
+  SetupProcess setup(folder, "\"" + folder.File("damaged.pkg") + "\"");
+  HWND box = setup.WaitForWindow("#32770");
+  ASSERT_NE(box, nullptr);
+  const std::string text = MessageBoxText(box);
+  EXPECT_NE(text.find("EPackageDamaged"), std::string::npos) << text;
+  EXPECT_NE(text.find("The setup package is damaged: component 1 depends on component 5, but the package has 2."),
+            std::string::npos)
+      << text;
+  PressButton(box, IDOK);
+  EXPECT_EQ(setup.WaitForExit(), 1u);
 }
 
 }  // namespace
