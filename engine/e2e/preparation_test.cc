@@ -181,9 +181,8 @@ TEST(PreparationTest, DamagedScriptIsReportedAndEndsTheProgram) {
   ASSERT_NE(box, nullptr);
   const std::string text = MessageBoxText(box);
   EXPECT_NE(text.find("EPackageDamaged"), std::string::npos) << text;
-  EXPECT_NE(text.find("The setup package is damaged: component 1 depends on component 5, but the package has 2."),
-            std::string::npos)
-      << text;
+  const char* fault = "The setup package is damaged: component 1 depends on component 5, but the package has 2.";
+  EXPECT_NE(text.find(fault), std::string::npos) << text;
   PressButton(box, IDOK);
   EXPECT_EQ(setup.WaitForExit(), 1u);
 }
