@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <vector>
+
 #include "engine/setup/form_setup.h"
 
 namespace vantrell {
@@ -27,22 +29,24 @@ void TFormSetup::BindWizardHandlers() {
 
 // --- main page
 
+namespace {
+
+// The main page: its buttons, the hint label and the previous-installation labels.
+std::vector<TControl*> MainPageControls(TFormSetup& form) {
+  std::vector<TControl*> controls = {&form.BtnInstall, &form.BtnReadme, &form.BtnComponents,
+                                     &form.BtnAdvanced, &form.BtnExit,  &form.LabelHint};
+  for (const auto& label : form.PreviousInstallLabels) controls.push_back(label.get());
+  return controls;
+}
+
+}  // namespace
+
 void TFormSetup::HideMainPage() {
-  for (TControl* control : {static_cast<TControl*>(&BtnInstall), static_cast<TControl*>(&BtnReadme),
-                            static_cast<TControl*>(&BtnComponents), static_cast<TControl*>(&BtnAdvanced),
-                            static_cast<TControl*>(&BtnExit), static_cast<TControl*>(&LabelHint)}) {
-    control->Hide();
-  }
-  for (const auto& label : PreviousInstallLabels) label->Hide();
+  for (TControl* control : MainPageControls(*this)) control->Hide();
 }
 
 void TFormSetup::ShowMainPage() {
-  for (TControl* control : {static_cast<TControl*>(&BtnInstall), static_cast<TControl*>(&BtnReadme),
-                            static_cast<TControl*>(&BtnComponents), static_cast<TControl*>(&BtnAdvanced),
-                            static_cast<TControl*>(&BtnExit), static_cast<TControl*>(&LabelHint)}) {
-    control->Show();
-  }
-  for (const auto& label : PreviousInstallLabels) label->Show();
+  for (TControl* control : MainPageControls(*this)) control->Show();
   BtnBack.Hide();
   BtnProceed.Hide();
   BtnAbort.Hide();

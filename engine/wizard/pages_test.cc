@@ -246,7 +246,10 @@ void AddComponents(TFormSetup& f) {
 TEST_F(PagesTest, ComponentsPageFromTheMainPageRestoresTheSelectionOnBack) {
   TFormSetup& f = OpenSample();
   AddComponents(f);
+  f.PreviousInstallLabels.push_back(std::make_unique<TLabel>(f));
+  TLabel& previous = *f.PreviousInstallLabels.back();
   f.BtnComponents.Click();
+  EXPECT_FALSE(previous.Visible()) << "the previous-installation labels go with the main page";
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kComponents);
   EXPECT_EQ(VisibleControls(), (std::vector<std::string>{"LabelLicense", "TreeComponents", "MemoComponent",
                                                          "BtnBack", "BtnProceed", "BtnAbort"}));
@@ -254,6 +257,7 @@ TEST_F(PagesTest, ComponentsPageFromTheMainPageRestoresTheSelectionOnBack) {
   f.Components[2].Selected = false;
   f.BtnBack.Click();
   EXPECT_EQ(VisibleControls(), kMainPage);
+  EXPECT_TRUE(previous.Visible());
   EXPECT_FALSE(f.Components[1].Selected) << "the selection of the page's entry";
   EXPECT_TRUE(f.Components[2].Selected);
 
