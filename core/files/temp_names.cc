@@ -1,6 +1,6 @@
 #include "core/files/temp_names.h"
 
-#include "core/folders/ansi_case.h"
+#include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {

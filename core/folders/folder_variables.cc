@@ -1,6 +1,6 @@
 #include "core/folders/folder_variables.h"
 
-#include "core/folders/ansi_case.h"
+#include "core/util/ansi_case.h"
 
 namespace vantrell {
 

@@ -1,8 +1,8 @@
 #include "core/folders/special_folders.h"
 
-#include "core/folders/ansi_case.h"
 #include "core/folders/system_folders.h"
 #include "core/package/messages.h"
+#include "core/util/ansi_case.h"
 
 namespace vantrell {
 

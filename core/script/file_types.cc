@@ -2,6 +2,7 @@
 
 #include "core/script/header_fields.h"
 #include "core/script/script_source.h"
+#include "core/util/ansi_case.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
 
@@ -50,18 +51,6 @@ void AppendText(std::string& out, const std::string& text, const char* what) {
 }
 
 }  // namespace
-
-std::string AnsiLowerCase(const std::string& text) {
-  std::string out = text;
-  for (char& ch : out) {
-    auto c = static_cast<uint8_t>(ch);
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c = static_cast<uint8_t>(c + 32);
-    else if (c == 0x8A || c == 0x8C || c == 0x8E) c = static_cast<uint8_t>(c + 16);
-    else if (c == 0x9F) c = 0xFF;
-    ch = static_cast<char>(c);
-  }
-  return out;
-}
 
 std::vector<TFileType> ParseFileTypes(const std::string& block) {
   std::vector<TFileType> types;

@@ -42,9 +42,6 @@ struct TFileType {
   std::string LoggedText;
 };
 
-// Lower case by the ANSI (Windows-1252) letter rules.
-std::string AnsiLowerCase(const std::string& text);
-
 // The records of the inflated block, each with its DisplayText. Throws EPackageDamaged when a
 // record ends inside a text or a number (the engine would read past the block).
 std::vector<TFileType> ParseFileTypes(const std::string& block);

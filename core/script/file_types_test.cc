@@ -70,11 +70,6 @@ TEST(FileTypes, EmptyBlockAndCutRecords) {
     EXPECT_THROW(ParseFileTypes(full.substr(0, n)), EPackageDamaged) << n;
 }
 
-TEST(FileTypes, AnsiLowerCase) {
-  EXPECT_EQ(AnsiLowerCase("OPEN Print"), "open print");
-  EXPECT_EQ(AnsiLowerCase("\xC4\xD6\xDC\xD7\x8A"), "\xE4\xF6\xFC\xD7\x9A");
-}
-
 TEST(FileTypes, EncoderRefusesFormFeeds) {
   TFileType t = Sample();
   t.Description = "a\x0C" "b";

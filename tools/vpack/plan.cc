@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/script/registry_script.h"
+#include "core/util/ansi_case.h"
 #include "tools/vpack/message_table.h"
 #include "tools/vpack/text.h"
 

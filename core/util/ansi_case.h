@@ -8,6 +8,8 @@ namespace vantrell {
 
 std::string AnsiUpperCase(const std::string& text);
 
+std::string AnsiLowerCase(const std::string& text);
+
 // Equal when both texts are the same after AnsiUpperCase.
 bool AnsiSameText(const std::string& a, const std::string& b);
 

@@ -1,4 +1,4 @@
-#include "core/folders/ansi_case.h"
+#include "core/util/ansi_case.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,11 @@ TEST(AnsiCaseTest, UpperCaseByCodePageLetters) {
       {"zero bytes kept", std::string("a\0b", 3), std::string("A\0B", 3)},
   };
   for (const Case& c : cases) EXPECT_EQ(AnsiUpperCase(c.text), c.expected) << c.name;
+}
+
+TEST(AnsiCaseTest, LowerCase) {
+  EXPECT_EQ(AnsiLowerCase("OPEN Print"), "open print");
+  EXPECT_EQ(AnsiLowerCase("\xC4\xD6\xDC\xD7\x8A"), "\xE4\xF6\xFC\xD7\x9A");
 }
 
 TEST(AnsiCaseTest, SameTextIgnoresCaseOnly) {
