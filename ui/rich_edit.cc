@@ -2,8 +2,6 @@
 
 #include <richedit.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "core/util/exceptions.h"
 
@@ -54,12 +52,18 @@ void TRichEdit::LoadFromText(const std::string& bytes) {
 }
 
 void TRichEdit::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("Cannot open file \"" + path + "\"");
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw EInOutError("Cannot read file \"" + path + "\"");
-  LoadFromText(content.str());
+  // Plain Win32 reads: the C++ file streams would bring their locale machinery into the program.
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw EInOutError("Cannot open file \"" + path + "\"");
+  std::string content;
+  char buffer[65536];
+  DWORD read = 0;
+  bool ok;
+  while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr)) && read > 0) content.append(buffer, read);
+  CloseHandle(file);
+  if (!ok) throw EInOutError("Cannot read file \"" + path + "\"");
+  LoadFromText(content);
 }
 
 }  // namespace vantrell
