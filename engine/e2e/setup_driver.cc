@@ -2,30 +2,9 @@
 
 #include <stdexcept>
 
+#include "engine/files/win32_test_support.h"
+
 namespace vantrell::e2e {
-namespace {
-
-void RemoveTree(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string path = folder + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path + "\\");
-      } else {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
-
-}  // namespace
 
 TempFolder::TempFolder() {
   char temp[MAX_PATH + 1];
@@ -39,7 +18,7 @@ TempFolder::TempFolder() {
   }
 }
 
-TempFolder::~TempFolder() { RemoveTree(path_); }
+TempFolder::~TempFolder() { testing::Win32ScratchFolder::RemoveTree(path_); }
 
 std::string ProgramFolder() {
   char path[MAX_PATH + 1];
