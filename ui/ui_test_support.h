@@ -13,6 +13,30 @@
 
 namespace vantrell::ui_test {
 
+// Handles the messages of `app` for about `ms` milliseconds.
+inline void SettleMessages(TApplication& app, DWORD ms) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    app.ProcessMessages();
+    Sleep(5);
+  }
+}
+
+// Puts the pointer on client point (x, y) of `window` and delivers a WM_MOUSEMOVE to the window
+// under it, in that window's coordinates.
+inline void MoveMouseOnto(TApplication& app, HWND window, int x, int y) {
+  POINT screen = {x, y};
+  ClientToScreen(window, &screen);
+  SetCursorPos(screen.x, screen.y);
+  SettleMessages(app, 60);
+  HWND target = WindowFromPoint(screen);
+  ASSERT_NE(target, nullptr);
+  POINT local = screen;
+  ScreenToClient(target, &local);
+  PostMessageA(target, WM_MOUSEMOVE, 0, MAKELPARAM(local.x, local.y));
+  app.ProcessMessages();
+}
+
 // A form with the main window's client size, made the main form of its own application object.
 class FormTest : public ::testing::Test {
  protected:
@@ -42,13 +66,7 @@ class FormTest : public ::testing::Test {
   }
 
   // Handles messages for about `ms` milliseconds (lets input from the display arrive).
-  void Settle(DWORD ms = 60) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-      app.ProcessMessages();
-      Sleep(5);
-    }
-  }
+  void Settle(DWORD ms = 60) { SettleMessages(app, ms); }
 
   POINT ToScreen(int x, int y) const {
     POINT point = {x, y};
@@ -58,17 +76,7 @@ class FormTest : public ::testing::Test {
 
   // Puts the pointer on client point (x, y) of the form and delivers a WM_MOUSEMOVE to the
   // window under it, in that window's coordinates.
-  void MoveMouseTo(int x, int y) {
-    POINT screen = ToScreen(x, y);
-    SetCursorPos(screen.x, screen.y);
-    Settle();
-    HWND target = WindowFromPoint(screen);
-    ASSERT_NE(target, nullptr);
-    POINT local = screen;
-    ScreenToClient(target, &local);
-    PostMessageA(target, WM_MOUSEMOVE, 0, MAKELPARAM(local.x, local.y));
-    app.ProcessMessages();
-  }
+  void MoveMouseTo(int x, int y) { MoveMouseOnto(app, form.Handle(), x, y); }
 
   // A key press delivered to the focused window (the form when nothing has the focus).
   void PressKey(int vk) {

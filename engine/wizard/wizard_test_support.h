@@ -18,6 +18,7 @@
 #include "engine/files/win32_test_support.h"
 #include "engine/setup/form_setup.h"
 #include "engine/wizard/test_packages.h"
+#include "ui/ui_test_support.h"
 
 namespace vantrell::wizard_test {
 
@@ -154,27 +155,10 @@ class MainWindowTest : public ::testing::Test {
   TFormSetup& Form() { return *form_; }
 
   // Handles messages for about `ms` milliseconds.
-  void Settle(DWORD ms = 60) {
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-      application_.ProcessMessages();
-      Sleep(5);
-    }
-  }
+  void Settle(DWORD ms = 60) { ui_test::SettleMessages(application_, ms); }
 
   // Puts the pointer on client point (x, y) and delivers the move to the window under it.
-  void MoveMouseTo(int x, int y) {
-    POINT screen = {x, y};
-    ClientToScreen(form_->Handle(), &screen);
-    SetCursorPos(screen.x, screen.y);
-    Settle();
-    HWND target = WindowFromPoint(screen);
-    ASSERT_NE(target, nullptr);
-    POINT local = screen;
-    ScreenToClient(target, &local);
-    PostMessageA(target, WM_MOUSEMOVE, 0, MAKELPARAM(local.x, local.y));
-    application_.ProcessMessages();
-  }
+  void MoveMouseTo(int x, int y) { ui_test::MoveMouseOnto(application_, form_->Handle(), x, y); }
 
   testing::Win32ScratchFolder scratch_;
   TApplication application_;
