@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <fstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
+#include "engine/files/win32_test_support.h"
+#include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
 namespace {
+
+using testing::Win32ScratchFolder;
+using wizard_test::BoxAnswerer;
 
 std::string TempPath() {
   char buffer[MAX_PATH + 1];
@@ -35,14 +39,6 @@ std::string Messages75() {
 
 class FormSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = TempPath() + "vantrell-form-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder_.c_str(), nullptr);
-  }
-  void TearDown() override {
-    for (const std::string& file : written_) DeleteFileA(file.c_str());
-    RemoveDirectoryA(folder_.c_str());
-  }
   // A package of three 4000-byte volumes.
   std::string WritePackage() {
     HeaderBlocksImage image;
@@ -51,11 +47,11 @@ class FormSetupTest : public ::testing::Test {
     VolumeWriter writer(path, 4000);
     writer.Write(EncodePackageHead(4000) + EncodeHeaderBlocks(image));
     writer.PadTo(11000);
-    for (const std::string& name : writer.Finish()) written_.push_back(name);
+    writer.Finish();
     return path;
   }
-  std::string folder_;
-  std::vector<std::string> written_;
+  Win32ScratchFolder scratch_;
+  const std::string folder_ = scratch_.Path();
   TApplication application_;
 };
 
@@ -89,54 +85,6 @@ TEST_F(FormSetupTest, TemporaryFolderFollowsTheSystemAndGetsOneBackslash) {
   form.FormDestroy();
 }
 
-// Answers the next message box of this process with `button` and records its text and caption.
-class BoxAnswerer {
- public:
-  explicit BoxAnswerer(int button) : button_(button), thread_([this] { Run(); }) {}
-  ~BoxAnswerer() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::string text, caption;
-  std::atomic<int> answered{0};
-
- private:
-  void Run() {
-    while (!stop_) {
-      HWND box = FindBox();
-      if (box) {
-        char buffer[512] = {};
-        GetWindowTextA(GetDlgItem(box, 0xFFFF), buffer, sizeof buffer);
-        text = buffer;
-        GetWindowTextA(box, buffer, sizeof buffer);
-        caption = buffer;
-        PostMessageA(box, WM_COMMAND, button_, 0);
-        ++answered;
-        while (IsWindow(box) && !stop_) Sleep(10);
-      }
-      Sleep(20);
-    }
-  }
-  static BOOL CALLBACK TakeBox(HWND window, LPARAM param) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (lstrcmpA(name, "#32770") != 0 || !IsWindowVisible(window)) return TRUE;
-    *reinterpret_cast<HWND*>(param) = window;
-    return FALSE;
-  }
-  static HWND FindBox() {
-    HWND found = nullptr;
-    EnumThreadWindows(main_thread, TakeBox, reinterpret_cast<LPARAM>(&found));
-    return found;
-  }
-  int button_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-
- public:
-  static inline DWORD main_thread = 0;
-};
-
 TEST_F(FormSetupTest, MissingVolumePromptShowsMessage50AndCancelFailsTheSeek) {
   std::string path = WritePackage();
   DeleteFileA((folder_ + "setup.003").c_str());
@@ -144,13 +92,13 @@ TEST_F(FormSetupTest, MissingVolumePromptShowsMessage50AndCancelFailsTheSeek) {
   form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   form.SetCaption("My Product Setup");
-  BoxAnswerer::main_thread = GetCurrentThreadId();
   {
     BoxAnswerer answerer(IDCANCEL);
     EXPECT_THROW(form.PackageFile().SeekPackage(8500), EInOutError);
-    EXPECT_EQ(answerer.answered, 1);
-    EXPECT_EQ(answerer.text, "Insert disk 3, please.");
-    EXPECT_EQ(answerer.caption, "My Product Setup");
+    const std::vector<BoxAnswerer::Box> boxes = answerer.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Insert disk 3, please.");
+    EXPECT_EQ(boxes[0].caption, "My Product Setup");
   }
   // Volume 2 exists: no prompt.
   form.PackageFile().SeekPackage(4500);
