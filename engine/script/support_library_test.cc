@@ -8,39 +8,29 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
+#include "engine/script/sample_library_test_support.h"
 
 namespace vantrell {
 namespace {
 
+using testing::BesideThisProgram;
+using testing::ClearSampleVariables;
+using testing::SetSampleVariable;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
-
-// The sample library's builds lie beside the test program.
-std::string BesideThisProgram(const std::string& name) {
-  char own[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, own, sizeof own);
-  std::string path = own;
-  return path.substr(0, path.rfind('\\') + 1) + name;
-}
-
-const char* const kSampleVariables[] = {
-    "VANTRELL_SAMPLE_RECORD",   "VANTRELL_SAMPLE_VETO",     "VANTRELL_SAMPLE_SYSTEM_FOLDERS",
-    "VANTRELL_SAMPLE_INSTALL_FOLDERS", "VANTRELL_SAMPLE_REQUIRE", "VANTRELL_SAMPLE_DESELECT",
-    "VANTRELL_SAMPLE_FAULT",    "VANTRELL_SAMPLE_RAISE",    "VANTRELL_SAMPLE_SELF_CATCH",
-};
 
 // Copies a build of the sample library into a scratch folder, as the engine extracts it to the
 // temporary folder, and tells it where to record its calls. Reports are collected, not shown.
 class SupportLibraryTest : public ::testing::Test {
  protected:
   SupportLibraryTest() {
-    for (const char* name : kSampleVariables) SetEnvironmentVariableA(name, nullptr);
+    ClearSampleVariables();
     SetEnvironmentVariableA("VANTRELL_SAMPLE_RECORD", record_.c_str());
   }
   ~SupportLibraryTest() override {
     library_.Unload();
-    for (const char* name : kSampleVariables) SetEnvironmentVariableA(name, nullptr);
+    ClearSampleVariables();
   }
 
   // The path of a fresh copy of `build` (sample_support.dll or sample_support_partial.dll).
@@ -55,9 +45,7 @@ class SupportLibraryTest : public ::testing::Test {
     ASSERT_TRUE(library_.Load(Copy(build)));
   }
 
-  static void Set(const char* name, const std::string& value) {
-    SetEnvironmentVariableA(name, value.c_str());
-  }
+  static void Set(const char* name, const std::string& value) { SetSampleVariable(name, value); }
 
   // The lines the library recorded so far.
   std::vector<std::string> Calls() const {

@@ -9,27 +9,18 @@
 #include "core/script/setup_script.h"
 #include "core/util/exceptions.h"
 #include "engine/files/win32_test_support.h"
+#include "engine/script/sample_library_test_support.h"
 #include "engine/setup/form_setup.h"
 
 namespace vantrell {
 namespace {
 
+using testing::BesideThisProgram;
+using testing::ClearSampleVariables;
+using testing::SetSampleVariable;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
-
-const char* const kSampleVariables[] = {
-    "VANTRELL_SAMPLE_RECORD",          "VANTRELL_SAMPLE_VETO",    "VANTRELL_SAMPLE_SYSTEM_FOLDERS",
-    "VANTRELL_SAMPLE_INSTALL_FOLDERS", "VANTRELL_SAMPLE_REQUIRE", "VANTRELL_SAMPLE_DESELECT",
-    "VANTRELL_SAMPLE_FAULT",           "VANTRELL_SAMPLE_RAISE",   "VANTRELL_SAMPLE_SELF_CATCH",
-};
-
-std::string BesideThisProgram(const std::string& name) {
-  char own[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, own, sizeof own);
-  std::string path = own;
-  return path.substr(0, path.rfind('\\') + 1) + name;
-}
 
 std::string Messages75() {
   std::string text;
@@ -106,12 +97,12 @@ SetupScript SampleScript(size_t header_files = 0) {
 class PreparationTest : public ::testing::Test {
  protected:
   PreparationTest() {
-    for (const char* name : kSampleVariables) SetEnvironmentVariableA(name, nullptr);
+    ClearSampleVariables();
     SetEnvironmentVariableA("VANTRELL_SAMPLE_RECORD", record_.c_str());
   }
   ~PreparationTest() override {
     if (form_) form_->FormDestroy();
-    for (const char* name : kSampleVariables) SetEnvironmentVariableA(name, nullptr);
+    ClearSampleVariables();
   }
 
   // A package of the header blocks and `script`, then a trailing marker byte.
@@ -147,9 +138,7 @@ class PreparationTest : public ::testing::Test {
 
   std::string Record() { return Win32FileExists(record_) ? Win32ReadFile(record_) : ""; }
 
-  static void Set(const char* name, const std::string& value) {
-    SetEnvironmentVariableA(name, value.c_str());
-  }
+  static void Set(const char* name, const std::string& value) { SetSampleVariable(name, value); }
 
   static std::string TreeText(TTreeView& tree) {
     std::string out;
