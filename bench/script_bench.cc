@@ -18,7 +18,6 @@
 #include "core/package/package_writer.h"
 #include "core/package/volume_io.h"
 #include "core/script/component_tree.h"
-#include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/script/setup_script.h"
 
@@ -163,14 +162,7 @@ Prepared Prepare(const std::string& path) {
   };
 
   PackageScriptSource source(package);
-  SetupScript s;
-  s.Components = ReadComponents(source);
-  s.DataFiles = ReadDataFiles(source, kHeaderFiles);
-  ReadFolderTrees(source, s.Components, expand);
-  s.RegistryScript = ReadRegistryScript(source);
-  s.FileTypes = ReadFileTypes(source);
-  ReadFinishOptions(source, s.Finish);
-  ReadLogProgram(source, s.Finish);
+  SetupScript s = ReadSetupScript(source, kHeaderFiles, expand);
   CheckScriptIndices(s);
 
   UpdateRequired(s.Components);
