@@ -42,6 +42,17 @@ struct RegistryNode {
   std::vector<const ManifestRegistryValue*> Values;
 };
 
+// The child of `parent` named `name` in any letter case; a new last child when there is none.
+template <typename Node>
+Node* ChildNamed(Node& parent, const std::string& name) {
+  auto it = std::find_if(parent.Children.begin(), parent.Children.end(),
+                         [&](const auto& c) { return FoldCase(c->Name) == FoldCase(name); });
+  if (it != parent.Children.end()) return it->get();
+  parent.Children.push_back(std::make_unique<Node>());
+  parent.Children.back()->Name = name;
+  return parent.Children.back().get();
+}
+
 class Planner {
  public:
   explicit Planner(const Manifest& m) : m_(m) { label_ = fs::path(m.Path).filename().string(); }
@@ -222,14 +233,7 @@ class Planner {
             return nullptr;
           }
       }
-      auto it = std::find_if(node->Children.begin(), node->Children.end(),
-                             [&](const auto& c) { return FoldCase(c->Name) == FoldCase(part); });
-      if (it == node->Children.end()) {
-        node->Children.push_back(std::make_unique<FolderNode>());
-        node->Children.back()->Name = part;
-        it = node->Children.end() - 1;
-      }
-      node = it->get();
+      node = ChildNamed(*node, part);
     }
     return node;
   }
@@ -450,14 +454,7 @@ class Planner {
           break;
         }
         sound = RegistryText(part, k.Where, "the key name '" + part + "'");
-        auto it = std::find_if(node->Children.begin(), node->Children.end(),
-                               [&](const auto& c) { return FoldCase(c->Name) == FoldCase(part); });
-        if (it == node->Children.end()) {
-          node->Children.push_back(std::make_unique<RegistryNode>());
-          node->Children.back()->Name = part;
-          it = node->Children.end() - 1;
-        }
-        node = it->get();
+        node = ChildNamed(*node, part);
         start = end + 1;
       }
       if (!sound) continue;
