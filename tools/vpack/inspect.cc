@@ -65,14 +65,19 @@ std::string DosDateText(uint32_t dos) {
   return buffer;
 }
 
+// The release date as year-month-day.
+std::string ReleaseDateText(int32_t day) {
+  CalendarDate date = DateFromDayNumber(day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
+  return text;
+}
+
 std::string InspectText(const OpenedPackage& p) {
   std::ostringstream out;
   const HeaderFields& f = p.Fields;
   const SetupScript& s = p.Script;
   const TDataFiles& d = s.DataFiles;
-  CalendarDate date = DateFromDayNumber(f.ReleaseDate);
-  char date_text[32];
-  std::snprintf(date_text, sizeof date_text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
   out << "Package " << p.Reader.Path() << "\n"
       << "  volume size       " << p.Reader.VolumeSize() << (p.Reader.VolumeSize() > 0 ? "" : " (one file)") << "\n"
       << "  messages          " << p.Messages.size() << "\n\n"
@@ -80,7 +85,7 @@ std::string InspectText(const OpenedPackage& p) {
       << "  publisher         " << U(f.PublisherName) << (f.PublisherUrl.empty() ? "" : " <" + U(f.PublisherUrl) + ">") << "\n"
       << "  product           " << U(f.ProductName) << (f.ProductUrl.empty() ? "" : " <" + U(f.ProductUrl) + ">") << "\n"
       << "  version           " << U(f.ProductVersion) << "\n"
-      << "  release date      " << date_text << " (day " << f.ReleaseDate << ")\n"
+      << "  release date      " << ReleaseDateText(f.ReleaseDate) << " (day " << f.ReleaseDate << ")\n"
       << "  info              " << U(f.InfoLine) << "\n"
       << "  title             " << U(ProductTitle(f)) << "\n"
       << "  icon              " << U(f.IconFile) << "\n"
@@ -216,14 +221,11 @@ std::string InspectJson(const OpenedPackage& p) {
   const HeaderFields& f = p.Fields;
   const SetupScript& s = p.Script;
   const TDataFiles& d = s.DataFiles;
-  CalendarDate date = DateFromDayNumber(f.ReleaseDate);
-  char date_text[32];
-  std::snprintf(date_text, sizeof date_text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
   out << "{\n  \"path\": " << J(p.Reader.Path()) << ",\n  \"volume_size\": " << p.Reader.VolumeSize()
       << ",\n  \"message_count\": " << p.Messages.size() << ",\n  \"header\": {"
       << "\"publisher\": " << J(f.PublisherName) << ", \"publisher_url\": " << J(f.PublisherUrl)
       << ", \"product\": " << J(f.ProductName) << ", \"product_url\": " << J(f.ProductUrl)
-      << ", \"version\": " << J(f.ProductVersion) << ", \"release_date\": \"" << date_text
+      << ", \"version\": " << J(f.ProductVersion) << ", \"release_date\": \"" << ReleaseDateText(f.ReleaseDate)
       << "\", \"release_day\": " << f.ReleaseDate << ", \"info\": " << J(f.InfoLine)
       << ", \"title\": " << J(ProductTitle(f)) << ", \"icon\": " << J(f.IconFile) << ", \"readme\": " << J(f.ReadmeFile)
       << ", \"license\": " << J(f.LicenseFile) << ", \"support_library\": " << J(f.LibraryFile)
