@@ -29,29 +29,27 @@ void AddDrawn(TImageList& list, const std::function<void(HDC)>& draw) {
   DeleteObject(bitmap);
 }
 
-// A rectangle from (left, top) to (right, bottom) inclusive, filled, with a one-pixel border.
-void Box(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLORREF border) {
+// Runs `draw` with a solid `fill` brush and a one-pixel `border` pen selected into `dc`.
+template <typename Draw>
+void Filled(HDC dc, COLORREF fill, COLORREF border, Draw draw) {
   HBRUSH brush = CreateSolidBrush(fill);
   HPEN pen = CreatePen(PS_SOLID, 1, border);
   HGDIOBJ old_brush = SelectObject(dc, brush);
   HGDIOBJ old_pen = SelectObject(dc, pen);
-  Rectangle(dc, left, top, right + 1, bottom + 1);
+  draw();
   SelectObject(dc, old_brush);
   SelectObject(dc, old_pen);
   DeleteObject(brush);
   DeleteObject(pen);
 }
 
+// A rectangle from (left, top) to (right, bottom) inclusive, filled, with a one-pixel border.
+void Box(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLORREF border) {
+  Filled(dc, fill, border, [&] { Rectangle(dc, left, top, right + 1, bottom + 1); });
+}
+
 void Polygon(HDC dc, std::initializer_list<POINT> points, COLORREF fill, COLORREF border) {
-  HBRUSH brush = CreateSolidBrush(fill);
-  HPEN pen = CreatePen(PS_SOLID, 1, border);
-  HGDIOBJ old_brush = SelectObject(dc, brush);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  ::Polygon(dc, points.begin(), static_cast<int>(points.size()));
-  SelectObject(dc, old_brush);
-  SelectObject(dc, old_pen);
-  DeleteObject(brush);
-  DeleteObject(pen);
+  Filled(dc, fill, border, [&] { ::Polygon(dc, points.begin(), static_cast<int>(points.size())); });
 }
 
 // A line through `points`, `width` pixels wide.
@@ -64,15 +62,7 @@ void Stroke(HDC dc, std::initializer_list<POINT> points, COLORREF colour, int wi
 }
 
 void Ellipse(HDC dc, int left, int top, int right, int bottom, COLORREF fill, COLORREF border) {
-  HBRUSH brush = CreateSolidBrush(fill);
-  HPEN pen = CreatePen(PS_SOLID, 1, border);
-  HGDIOBJ old_brush = SelectObject(dc, brush);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  ::Ellipse(dc, left, top, right + 1, bottom + 1);
-  SelectObject(dc, old_brush);
-  SelectObject(dc, old_pen);
-  DeleteObject(brush);
-  DeleteObject(pen);
+  Filled(dc, fill, border, [&] { ::Ellipse(dc, left, top, right + 1, bottom + 1); });
 }
 
 constexpr COLORREF kBlack = RGB(0, 0, 0);
