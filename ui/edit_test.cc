@@ -12,17 +12,8 @@ namespace vantrell {
 namespace {
 
 using ui_test::FormTest;
+using ui_test::LineHeight;
 using ui_test::RectIn;
-
-int WindowFontLineHeight(const TForm& form) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, form.FontHandle());
-  TEXTMETRICA metrics = {};
-  GetTextMetricsA(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return metrics.tmHeight;
-}
 
 class EditTest : public FormTest {
  protected:
@@ -36,7 +27,7 @@ class EditTest : public FormTest {
 TEST_F(EditTest, OneLineEditTakesItsHeightFromTheFont) {
   TEdit edit(form, 1);
   edit.SetBounds(170, 70, 299, 40);
-  int expected = WindowFontLineHeight(form) + 8 * GetSystemMetrics(SM_CYBORDER);
+  int expected = LineHeight(form.FontHandle()) + 8 * GetSystemMetrics(SM_CYBORDER);
   EXPECT_EQ(edit.Height(), expected);
   RECT rect = RectIn(edit.Handle(), form.Handle());
   EXPECT_EQ(rect.bottom - rect.top, expected) << "the window has the same height";

@@ -11,27 +11,8 @@ namespace vantrell {
 namespace {
 
 using ui_test::FormTest;
-
-// Extent of `text` in `font`, measured apart from the label.
-SIZE Extent(const TFont& font, const std::string& text) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font.Handle());
-  SIZE size = {};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return size;
-}
-
-int LineHeight(const TFont& font) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font.Handle());
-  TEXTMETRICA metrics = {};
-  GetTextMetricsA(dc, &metrics);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return metrics.tmHeight;
-}
+using ui_test::LineHeight;
+using ui_test::TextExtent;
 
 using LabelTest = FormTest;
 
@@ -54,9 +35,9 @@ TEST_F(LabelTest, AutoSizeFollowsTheText) {
     label.SetBounds(7, 70, 10, 10);
     label.SetShowAccelChar(c.show_accel_char);
     label.SetCaption(c.caption);
-    SIZE expected = Extent(form.Font(), c.measured);
+    SIZE expected = TextExtent(form.Font().Handle(), c.measured);
     EXPECT_EQ(label.Width(), expected.cx) << c.name;
-    EXPECT_EQ(label.Height(), LineHeight(form.Font())) << c.name;
+    EXPECT_EQ(label.Height(), LineHeight(form.FontHandle())) << c.name;
     EXPECT_EQ(label.Left(), 7) << c.name;
     EXPECT_EQ(label.Top(), 70) << c.name;
   }
@@ -69,12 +50,12 @@ TEST_F(LabelTest, SizeFollowsTheFont) {
   label.SetFontStyle(kFontBold | kFontUnderline);
   TFont bold = form.Font();
   bold.SetStyle(kFontBold | kFontUnderline);
-  EXPECT_EQ(label.Width(), Extent(bold, "Bold or not").cx);
+  EXPECT_EQ(label.Width(), TextExtent(bold.Handle(), "Bold or not").cx);
   EXPECT_GT(label.Width(), normal);
   label.SetFontName("Courier New");
   TFont courier = bold;
   courier.SetName("Courier New");
-  EXPECT_EQ(label.Width(), Extent(courier, "Bold or not").cx);
+  EXPECT_EQ(label.Width(), TextExtent(courier.Handle(), "Bold or not").cx);
 }
 
 TEST_F(LabelTest, WordWrapKeepsTheWidthAndGrowsDown) {
@@ -83,7 +64,7 @@ TEST_F(LabelTest, WordWrapKeepsTheWidthAndGrowsDown) {
   label.SetBounds(259, 126, 80, 10);
   label.SetCaption("Installs the product with all of its parts on this computer");
   EXPECT_EQ(label.Width(), 80);
-  int line = LineHeight(form.Font());
+  int line = LineHeight(form.FontHandle());
   EXPECT_GT(label.Height(), 2 * line);
   EXPECT_EQ(label.Height() % line, 0);
 }

@@ -113,6 +113,28 @@ inline std::string WindowText(HWND window) {
   return std::string(text, length > 0 ? length : 0);
 }
 
+// Extent of `text` in `font`, measured apart from the control under test.
+inline SIZE TextExtent(HFONT font, const std::string& text) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE size = {};
+  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size;
+}
+
+// The height of a line of `font` (its character cell).
+inline int LineHeight(HFONT font) {
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICA metrics = {};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return metrics.tmHeight;
+}
+
 // A window's rectangle in the client coordinates of `parent`.
 inline RECT RectIn(HWND window, HWND parent) {
   RECT rect;

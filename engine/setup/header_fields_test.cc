@@ -11,25 +11,17 @@
 #include "core/util/exceptions.h"
 #include "engine/setup/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
+#include "ui/ui_test_support.h"
 
 namespace vantrell {
 namespace {
 
+using ui_test::TextExtent;
 using wizard_test::DeleteMireldaKey;
 using wizard_test::MainWindowTest;
 using wizard_test::SampleFields;
 using wizard_test::SetupValueRefused;
 using wizard_test::TestHeader;
-
-int TextWidth(const TFont& font, const std::string& text) {
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, font.Handle());
-  SIZE size = {};
-  GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
-  return size.cx;
-}
 
 int Right(const TControl& c) { return c.Left() + c.Width(); }
 int Bottom(const TControl& c) { return c.Top() + c.Height(); }
@@ -125,10 +117,10 @@ TEST_F(HeaderFieldsTest, HeaderLineForPublisherAddressAndVersion) {
         EXPECT_EQ(link->Font().Color(), RGB(0, 0, 255));
         font.SetStyle(kFontUnderline);
       }
-      EXPECT_EQ(control.Width(), TextWidth(font, c.line[i].text)) << c.line[i].text;
+      EXPECT_EQ(control.Width(), TextExtent(font.Handle(), c.line[i].text).cx) << c.line[i].text;
       // A blank follows the publisher; the product is followed directly by the closing label.
       bool is_publisher = !c.publisher.empty() && i == 0;
-      left = Right(control) + (is_publisher ? TextWidth(form.Font(), " ") : 0);
+      left = Right(control) + (is_publisher ? TextExtent(form.Font().Handle(), " ").cx : 0);
     }
     const TLabel& outro = *form.HeaderLabels[1 + c.line.size()];
     EXPECT_EQ(outro.Caption(), " on your computer.");
