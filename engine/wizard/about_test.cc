@@ -10,18 +10,9 @@ namespace vantrell {
 namespace {
 
 using wizard_test::BoxAnswerer;
-using wizard_test::MainWindowTest;
-using wizard_test::SampleFields;
-using wizard_test::TestHeader;
+using wizard_test::SampleWindowTest;
 
-class AboutTest : public MainWindowTest {
- protected:
-  void SetUp() override {
-    TestHeader header;
-    header.Fields = SampleFields();
-    ASSERT_EQ(Open(header), "");
-  }
-};
+using AboutTest = SampleWindowTest;
 
 TEST_F(AboutTest, EntryAtTheEndOfTheSystemMenuAfterASeparator) {
   HMENU menu = GetSystemMenu(Form().Handle(), FALSE);

@@ -12,9 +12,7 @@
 namespace vantrell {
 namespace {
 
-using wizard_test::MainWindowTest;
-using wizard_test::SampleFields;
-using wizard_test::TestHeader;
+using wizard_test::SampleWindowTest;
 
 // Band i of n, from the highlight colour a toward the shadow colour b.
 COLORREF Band(COLORREF a, COLORREF b, int i, int n) {
@@ -25,14 +23,8 @@ COLORREF Band(COLORREF a, COLORREF b, int i, int n) {
   return mix(0) | mix(8) | mix(16);
 }
 
-class FormPaintTest : public MainWindowTest {
+class FormPaintTest : public SampleWindowTest {
  protected:
-  void SetUp() override {
-    TestHeader header;
-    header.Fields = SampleFields();
-    ASSERT_EQ(Open(header), "");
-  }
-
   // A column of a memory picture filled with `fill`, before and after the bands were painted
   // into it for a display of `bits` per pixel.
   std::pair<std::vector<COLORREF>, std::vector<COLORREF>> PaintInto(int bits, COLORREF fill, int width,

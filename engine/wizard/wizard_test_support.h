@@ -165,4 +165,14 @@ class MainWindowTest : public ::testing::Test {
   std::unique_ptr<TFormSetup> form_;
 };
 
+// The main window on a package of SampleFields, open before each test.
+class SampleWindowTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    TestHeader header;
+    header.Fields = SampleFields();
+    ASSERT_EQ(Open(header), "");
+  }
+};
+
 }  // namespace vantrell::wizard_test
