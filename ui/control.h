@@ -103,6 +103,9 @@ class TGraphicControl : public TControl {
   virtual void MouseUp(TMouseButton button, int x, int y);
   virtual void MouseEnter() {}
   virtual void MouseLeave() {}
+  // The press ended without a button up reaching the control (the form lost the mouse capture
+  // to another window).
+  virtual void MouseCaptureLost() {}
 
  protected:
   explicit TGraphicControl(TForm& form);

@@ -448,7 +448,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
       MouseLeft();
       break;
     case WM_CAPTURECHANGED:
-      mouse_capture_ = nullptr;
+      // Our own release clears mouse_capture_ first; anything else interrupts a press.
+      if (TGraphicControl* pressed = mouse_capture_) {
+        mouse_capture_ = nullptr;
+        pressed->MouseCaptureLost();
+      }
       break;
     case WM_SETCURSOR:
       if (reinterpret_cast<HWND>(w_param) == Handle() && LOWORD(l_param) == HTCLIENT) {

@@ -39,4 +39,10 @@ void TURLLabel::MouseEnter() { SetFontColor(pressed_ ? color_click_ : color_move
 
 void TURLLabel::MouseLeave() { SetFontColor(color_normal_); }
 
+// A press that lost the mouse never opens anything, and the label must not stay pressed.
+void TURLLabel::MouseCaptureLost() {
+  pressed_ = false;
+  SetFontColor(color_normal_);
+}
+
 }  // namespace vantrell

@@ -35,6 +35,7 @@ class TURLLabel : public TLabel {
   void MouseUp(TMouseButton button, int x, int y) override;
   void MouseEnter() override;
   void MouseLeave() override;
+  void MouseCaptureLost() override;
 
  private:
   TColor color_normal_ = kClBlue;

@@ -140,6 +140,19 @@ TEST_F(URLLabelTest, PressMoveOffAndReleaseOpensNothing) {
   EXPECT_EQ(seen, "") << "the label's own mouse events are replaced";
 }
 
+TEST_F(URLLabelTest, PressInterruptedByALostCaptureEndsAndOpensNothing) {
+  ShowForm();
+  int x = link.Left() + 2, y = link.Top() + 2;
+  Mouse(WM_LBUTTONDOWN, x, y);
+  ASSERT_TRUE(link.Pressed());
+  ReleaseCapture();  // another window took the mouse
+  app.ProcessMessages();
+  EXPECT_FALSE(link.Pressed());
+  EXPECT_EQ(link.Font().Color(), RGB(0, 0, 255));
+  Mouse(WM_LBUTTONUP, x, y);
+  EXPECT_FALSE(Opened(1500)) << "the release after a lost press opened the target";
+}
+
 TEST_F(URLLabelTest, ReleaseWithoutAPressOpensNothing) {
   ShowForm();
   Mouse(WM_LBUTTONUP, link.Left() + 2, link.Top() + 2);
