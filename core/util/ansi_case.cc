@@ -57,4 +57,13 @@ bool AnsiSameText(const std::string& a, const std::string& b) {
   return true;
 }
 
+int AnsiCompareText(const std::string& a, const std::string& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int d = int(UpperByte(a[i])) - int(UpperByte(b[i]));
+    if (d != 0) return d;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 }  // namespace vantrell

@@ -13,4 +13,9 @@ std::string AnsiLowerCase(const std::string& text);
 // Equal when both texts are the same after AnsiUpperCase.
 bool AnsiSameText(const std::string& a, const std::string& b);
 
+// Negative, zero or positive as `a` sorts before, with or after `b` when both are upper-cased:
+// byte by byte as unsigned values, a text before every longer text that begins with it. Zero
+// exactly when AnsiSameText.
+int AnsiCompareText(const std::string& a, const std::string& b);
+
 }  // namespace vantrell

@@ -46,6 +46,13 @@ class EAbort : public Exception {
   const char* ClassName() const override { return "EAbort"; }
 };
 
+// The user chose to stop the installation after an error: carries no text, is never shown.
+class EAbortInstallation : public Exception {
+ public:
+  EAbortInstallation() : Exception("") {}
+  const char* ClassName() const override { return "EAbortInstallation"; }
+};
+
 // Standard texts of the input/output errors.
 inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kFileNotFound = "File not found";

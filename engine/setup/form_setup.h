@@ -4,6 +4,7 @@
 // files with the methods they need.
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@
 #include "core/script/file_types.h"
 #include "core/script/finish_options.h"
 #include "core/script/header_fields.h"
+#include "core/util/sorted_strings.h"
+#include "engine/install/shell_link.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/support_library.h"
 #include "ui/application.h"
@@ -116,7 +119,27 @@ class TFormSetup : public TForm {
   void RefreshFolderPaths();
   // Call points of later units (preparation_hooks.cc until they exist).
   void ShowBackgroundWindow();
+
+  // -- An earlier installation (engine/install/previous_log.cc), read by the preparation
+  // The earlier log found through the engine's registry value: its folders, the component
+  // choices, OldFiles and RegistryLog, the carried file-type blocks and the notice on the main
+  // page. Throws EInOutError only when the log exists but cannot be opened.
   void ReadPreviousLog();
+  // One line of the previous-installation notice below the ones shown so far.
+  void AddPreviousNotice(const std::string& text);
+  std::string LogPath;  // empty: no usable earlier log (the installation chooses a name)
+  std::optional<TSortedStrings> OldFiles;     // paths the earlier installation left
+  std::optional<TSortedStrings> RegistryLog;  // registry lines, kept across installations
+
+  // -- The installation (engine/install/) and its end pages
+  TShellLink ShellLink;
+  bool ErrorReported = false;  // an error was put to the user and passed over
+  // Shows the error prompt (Yes/No); throws EAbortInstallation on No.
+  void AskContinue(const std::string& error_text);
+  void FinishInstallation();
+  void ShowInstallationAborted();
+  // Restarts Windows; tests replace it so that they never do.
+  std::function<bool()> RestartWindows;
 
   // -- Header fields (header_fields.cc), read by the show handler
   // The next field of HeaderScript; HeaderPos then stands on its form feed. Throws

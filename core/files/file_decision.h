@@ -1,0 +1,31 @@
+#pragma once
+// Whether a file that already exists at a destination stays or the packaged file replaces it,
+// and the CRC-32 that decides identical content.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace vantrell {
+
+enum class FileDecision { Place, Keep };
+
+// By replace mode: 0 places unless the content is the same; 1 only when the existing file is
+// older and not the same; 2 and 3 keep an existing file. A missing file is always placed. The
+// tests are called only when the decision needs them.
+FileDecision DecideFile(uint8_t replace_mode, bool exists, const std::function<bool()>& is_older,
+                        const std::function<bool()>& same_content);
+
+// Whether an existing file is older than the packaged one: by version when both have one (MS,
+// then LS), otherwise by the DOS date-time stamps.
+struct VersionNumber {
+  uint32_t MS = 0;
+  uint32_t LS = 0;
+};
+bool IsOlderVersion(uint32_t existing_date, const VersionNumber* existing_version,
+                    uint32_t packaged_date, const VersionNumber* packaged_version);
+
+// The standard CRC-32 (zlib's) of `length` bytes, continuing `crc` (0 to start).
+uint32_t CrcUpdate(const void* buffer, size_t length, uint32_t crc);
+
+}  // namespace vantrell

@@ -1,0 +1,25 @@
+#pragma once
+// The file-type phase: each chosen file type registered under HKEY_CLASSES_ROOT (extension,
+// class, description, icon, verbs) with the values it had before the product's first
+// installation recorded in the log; types the user left unchecked carry their earlier block.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/install/log_sink.h"
+#include "core/install/registry.h"
+
+namespace vantrell {
+
+struct TFileType;
+
+// Walks `types` in order, registering through `registry` and writing one block per registered
+// or carried type to `log`, then "%%%". `installed_paths` holds per data file its installed path
+// (empty: not installed). `progress` gets k + 1 after type k, except after a type whose extension
+// key could not be written. Throws only what `log` throws.
+void RegisterFileTypes(const std::vector<TFileType>& types, const std::vector<std::string>& installed_paths,
+                       Registry& registry, LogSink& log, const std::function<void(size_t)>& progress);
+
+}  // namespace vantrell

@@ -1,0 +1,93 @@
+#pragma once
+// The installation log: the text file that records what an installation put on the machine, for
+// the uninstaller and for a later installation of the same product. The layout is fixed (ANSI,
+// lines ended by CR LF, numbers as plain decimal); the writer and the reader of an earlier log
+// live here together.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/install/log_sink.h"
+#include "core/util/sorted_strings.h"
+
+namespace vantrell {
+
+class SpecialFolders;
+struct TComponentData;
+struct TFileType;
+
+// The log's file name in its folder, and the numbered names tried after it.
+inline constexpr const char* kLogFileStem = "Pentaro";
+inline constexpr const char* kLogFileExtension = ".log";
+
+// `folder` + "\Pentaro.log", or the first of "\Pentaro1.log", "\Pentaro2.log" ... for which
+// `file_exists` is false.
+std::string ChooseLogPath(const std::string& folder,
+                          const std::function<bool(const std::string&)>& file_exists);
+
+// Lines 1 to 20 of the log.
+struct LogHeader {
+  std::string ProductTitle;
+  int32_t ReleaseDate = 0;  // days since 30 December 1899
+  std::string PublisherName;
+  std::string ProductName;
+  std::string ProductVersion;
+  std::array<std::string, 6> UninstallerTexts;  // messages 59 to 64, unformatted
+  std::string LogProgramLine;
+};
+
+// The log program's line: the installed path, quoted when it holds a blank, then a blank and
+// the parameters when there are any. Empty when `installed_path` is.
+std::string LogProgramLine(const std::string& installed_path, const std::string& parameters);
+
+// The header, then the special folders (count, then key, caption, ["*"]path per item), then the
+// components (count, then name and "", "S", "R" or "SR" per component).
+void WriteLogHeader(LogSink& log, const LogHeader& header);
+void WriteLogFolders(LogSink& log, const SpecialFolders& folders);
+void WriteLogComponents(LogSink& log, const std::vector<TComponentData>& components);
+
+// The lines of an earlier log, one at a time. A line ends at CR LF, a lone CR or a lone LF.
+class LogLineReader {
+ public:
+  virtual ~LogLineReader() = default;
+  // False at the end of the file. Throws EInOutError when the file cannot be read, or when a line
+  // is longer than kMaxLogLineLength (a log never holds one: the file is damaged).
+  virtual bool ReadLine(std::string& line) = 0;
+};
+inline constexpr size_t kMaxLogLineLength = 65536;
+
+// Splits a text held in memory (tests, fuzzing).
+class StringLogLineReader : public LogLineReader {
+ public:
+  explicit StringLogLineReader(std::string text) : text_(std::move(text)) {}
+  bool ReadLine(std::string& line) override;
+
+ private:
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+// What reading an earlier log changes. Every member is filled in place.
+struct PreviousLogTargets {
+  SpecialFolders* Folders = nullptr;
+  std::vector<TComponentData>* Components = nullptr;
+  std::vector<TFileType>* FileTypes = nullptr;
+  std::optional<TSortedStrings>* OldFiles = nullptr;
+  std::optional<TSortedStrings>* RegistryLog = nullptr;
+  // Whether a path of the installed-files section still names a file.
+  std::function<bool(const std::string&)> FileExists;
+  // Called once the header gave the previous title and release date (day number).
+  std::function<void(const std::string& title, int32_t release_date)> ShowNotice;
+};
+
+// Reads an earlier log from its first line: the header part and then the rest, each under its
+// own guard, so that damage ends only the part it is in; what was read before stays. Errors of
+// `reader` are swallowed the same way. Recomputes Required of the components after their
+// selection was read.
+void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets);
+
+}  // namespace vantrell

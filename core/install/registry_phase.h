@@ -1,0 +1,38 @@
+#pragma once
+// The registry phase of the installation: the publisher's registry script, the engine's value
+// that points at the log, the uninstall entry, and the log's registry section.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "core/install/log_sink.h"
+#include "core/install/registry.h"
+#include "core/util/sorted_strings.h"
+
+namespace vantrell {
+
+inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+// Walks `script` from its first byte: per root section a marker, the root name and its key body.
+// Keys are created and values written through `registry` (failures pass unnoticed), text values
+// after `expand` (folder variables); each value's "key path TAB name" line goes to
+// `registry_log`. `progress` gets the 1-based script position after every key body.
+void ApplyRegistryScript(const std::string& script, Registry& registry,
+                         const std::function<std::string(const std::string&)>& expand,
+                         TSortedStrings& registry_log, const std::function<void(size_t)>& progress);
+
+// HKLM\Software\Mirelda\Harlune, value `product_name` = `log_path`, and its line.
+void WriteMakerValue(Registry& registry, const std::string& product_name, const std::string& log_path,
+                     TSortedStrings& registry_log);
+
+// HKLM\...\Uninstall\<product_name>: DisplayName = `product_title`, UninstallString =
+// `uninstaller_path` + " \"" + `log_path` + "\"", and both lines.
+void WriteUninstallEntry(Registry& registry, const std::string& product_name,
+                         const std::string& product_title, const std::string& uninstaller_path,
+                         const std::string& log_path, TSortedStrings& registry_log);
+
+// Every line of `registry_log` in order, then "%%%".
+void WriteRegistrySection(LogSink& log, const TSortedStrings& registry_log);
+
+}  // namespace vantrell
