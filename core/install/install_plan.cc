@@ -1,0 +1,119 @@
+#include "core/install/install_plan.h"
+
+#include <algorithm>
+
+#include "core/util/ansi_case.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+namespace {
+
+std::string FolderPart(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void SetInstalledPath(InstallPlan& plan, size_t data_file, const std::string& destination) {
+  if (data_file >= plan.InstalledPaths.size()) plan.InstalledPaths.resize(data_file + 1);
+  plan.InstalledPaths[data_file] = destination;
+}
+
+void CollectItems(const std::string& path, const TComponentFolder& folder, const DataFileNamer& name_of,
+                  InstallPlan& plan) {
+  if (folder.Contents.empty()) return;
+  for (const FolderItem& item : ParseFolderContents(folder.Contents)) {
+    switch (item.Kind) {
+      case FolderItemKind::File: {
+        TCopyData copy = MakeCopyData(item, path, folder.Shared, name_of(item.DataFile));
+        // After the last record of a data file not above this one: the list stays sorted and
+        // records of one data file keep the order in which they were found.
+        auto at = std::upper_bound(plan.CopyList.begin(), plan.CopyList.end(), copy.DataFile,
+                                   [](uint16_t file, const TCopyData& c) { return file < c.DataFile; });
+        SetInstalledPath(plan, copy.DataFile, copy.Destination);
+        plan.CopyList.insert(at, std::move(copy));
+        break;
+      }
+      case FolderItemKind::Shortcut:
+        plan.ShortcutList.push_back(MakeShortcutData(item, path, name_of(item.DataFile)));
+        break;
+      case FolderItemKind::Url:
+        plan.URLList.push_back(MakeURLData(item, path));
+        break;
+      case FolderItemKind::Other:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+void CollectFolderItems(const TComponentFolder& folder, const std::string& path,
+                        const DataFileNamer& name_of, InstallPlan& plan) {
+  for (const TComponentFolderChild& child : folder.Children)
+    CollectFolderItems(*child.Folder, JoinFolderPath(path, child.Entry), name_of, plan);
+  CollectItems(path, folder, name_of, plan);
+}
+
+void CollectComponents(const std::vector<TComponentData>& components, const DataFileNamer& name_of,
+                       InstallPlan& plan, const std::function<void(size_t)>& collected) {
+  for (size_t k = 0; k < components.size(); ++k) {
+    const TComponentData& c = components[k];
+    if ((c.Selected || c.Required) && c.RootFolder) CollectFolderItems(*c.RootFolder, "", name_of, plan);
+    if (collected) collected(k);
+  }
+}
+
+void AddUninstaller(InstallPlan& plan, const std::string& windows_folder) {
+  if (plan.InstalledPaths.empty()) throw EPackageDamaged("The setup package holds no uninstaller.");
+  TCopyData copy;
+  copy.Destination = JoinFolderPath(windows_folder, kUninstallerFileName);
+  copy.DataFile = static_cast<uint16_t>(plan.InstalledPaths.size() - 1);
+  copy.Shared = true;
+  copy.ReplaceMode = 1;
+  copy.SelfRegister = false;
+  plan.InstalledPaths.back() = copy.Destination;
+  plan.CopyList.insert(plan.CopyList.begin(), std::move(copy));
+}
+
+std::optional<TShortcutData> UninstallerShortcut(const std::string& expanded_path, uint16_t uninstaller,
+                                                 const std::string& log_path, const std::string& name,
+                                                 const std::string& description) {
+  if (expanded_path.empty() || expanded_path[0] == '%') return std::nullopt;
+  TShortcutData s;
+  s.IconIndex = 0;
+  s.Target = uninstaller;
+  s.Path = expanded_path;
+  s.Arguments = "\"" + log_path + "\"";
+  s.Name = name;
+  s.Description = description;
+  return s;
+}
+
+std::string ShortcutFilePath(const TShortcutData& shortcut) {
+  if (shortcut.Name.empty()) return shortcut.Path;
+  return FolderPart(shortcut.Path) + shortcut.Name + ".lnk";
+}
+
+std::optional<std::string> HelpIndexPath(const std::string& path) {
+  const size_t point = path.find_last_of(".\\:");
+  if (point == std::string::npos || path[point] != '.') return std::nullopt;
+  if (AnsiLowerCase(path.substr(point)) != ".hlp") return std::nullopt;
+  return ChangeFileExt(path, ".gid");
+}
+
+int64_t SelectedBytes(const std::vector<TComponentData>& components, const TDataFiles& files) {
+  int64_t total = 0;
+  for (const TComponentData& c : components) {
+    if (!(c.Selected || c.Required) || !c.RootFolder) continue;
+    ForEachFolder(*c.RootFolder, [&](const std::string&, const TComponentFolder& folder) {
+      if (folder.Contents.empty()) return;
+      for (const FolderItem& item : ParseFolderContents(folder.Contents)) {
+        if (item.Kind == FolderItemKind::File && item.DataFile < files.DataFileSizes.size())
+          total += files.DataFileSizes[item.DataFile];
+      }
+    });
+  }
+  return total;
+}
+
+}  // namespace vantrell
