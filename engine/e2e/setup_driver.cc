@@ -128,4 +128,22 @@ void PressButton(HWND window, int id) {
   if (button) SendMessageA(button, BM_CLICK, 0, 0);
 }
 
+void PostClick(HWND window, int id) {
+  PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start > timeout_ms) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+bool ControlVisible(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  return control && IsWindowVisible(control);
+}
+
 }  // namespace vantrell::e2e

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ std::string WindowText(HWND window);
 std::string MessageBoxText(HWND box);
 // Presses the button with `id` of a dialog or window (BM_CLICK).
 void PressButton(HWND window, int id);
+// Clicks the button with `id` of `window` without waiting for its handler to return (the
+// installation runs inside it and may ask questions): WM_COMMAND posted to the window.
+void PostClick(HWND window, int id);
+// Waits until `condition` holds, checking every 50 ms; false on timeout.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeout_ms = 30000);
+// The control `id` of `window` is visible.
+bool ControlVisible(HWND window, int id);
+
 // The visible top-level windows of process `pid` with class `window_class` right now.
 std::vector<HWND> ProcessWindows(DWORD pid, const char* window_class);
 

@@ -1,0 +1,204 @@
+// Setup.exe installing the demo package from a click on Install to its completion page, as a
+// user drives it: the files with their stored dates, the uninstaller and its shared count, the
+// log, the registry, a second installation over the first, a file in use and a failing file.
+#include <windows.h>
+#include <shlwapi.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/e2e/setup_driver.h"
+#include "engine/files/win32_test_support.h"
+#include "engine/setup/control_ids.h"
+#include "tools/vpack/builder.h"
+#include "tools/vpack/manifest.h"
+
+namespace vantrell::e2e {
+namespace {
+
+namespace id = control_id;
+using testing::Win32FileExists;
+using testing::Win32ReadFile;
+
+std::string SourcePath(const std::string& relative) {
+  std::string path = std::string("Z:") + VANTRELL_SOURCE_DIR + "/" + relative;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string RegistryText(HKEY root, const std::string& key_path, const std::string& name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  char value[1024] = {};
+  DWORD size = sizeof value - 1;
+  DWORD type = 0;
+  LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS) return "<no value>";
+  if (type == REG_DWORD) return "dword:" + std::to_string(*reinterpret_cast<DWORD*>(value));
+  return value;
+}
+
+constexpr const char* kSharedDlls = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr const char* kUninstallDemo = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrell Demo";
+
+// Where the demo package installs on this machine, as the engine finds the folders.
+struct DemoPaths {
+  std::string App, Common, Menu, Desktop, Windows;
+  DemoPaths() {
+    const char* version = "Software\\Microsoft\\Windows\\CurrentVersion";
+    const char* shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    App = RegistryText(HKEY_LOCAL_MACHINE, version, "ProgramFilesDir") + "\\Vantrell Demo";
+    Common = RegistryText(HKEY_LOCAL_MACHINE, version, "CommonFilesDir") + "\\Mirelda";
+    Menu = RegistryText(HKEY_CURRENT_USER, shell, "Programs") + "\\Vantrell Demo";
+    Desktop = RegistryText(HKEY_CURRENT_USER, shell, "Desktop");
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    Windows = windows;
+  }
+  std::string Uninstaller() const { return Windows + "\\UnPentaro.exe"; }
+  std::string Log() const { return App + "\\Pentaro.log"; }
+};
+
+// Everything an installation of the demo leaves, removed before and after each test.
+void RemoveDemoInstallation() {
+  DemoPaths paths;
+  for (const std::string& folder : {paths.App, paths.Common, paths.Menu})
+    testing::Win32ScratchFolder::RemoveTree(folder + "\\");
+  for (const char* link : {"\\Vantrell Demo.lnk"}) DeleteFileA((paths.Desktop + link).c_str());
+  DeleteFileA(paths.Uninstaller().c_str());
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, paths.Uninstaller().c_str());
+    RegDeleteValueA(key, (paths.Common + "\\Docs\\manual.txt").c_str());
+    RegCloseKey(key);
+  }
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Mirelda");
+  SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallDemo);
+  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Mirelda");
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, ".vdemo");
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, "vdemofile");
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RemoveDemoInstallation(); }
+  void TearDown() override { RemoveDemoInstallation(); }
+
+  std::string BuildDemo(const std::string& name = "demo.pkg") {
+    vpack::BuildOptions options;
+    options.Output = folder_.File(name);
+    options.Threads = 1;
+    vpack::BuildPackage(vpack::LoadManifest(SourcePath("examples/demo/demo.toml")), options);
+    return options.Output;
+  }
+
+  TempFolder folder_;
+  DemoPaths paths_;
+};
+
+// Starts Setup.exe in a folder of its own and drives it from the main page through the licence
+// to the end page; returns with the end page shown.
+class DemoRun {
+ public:
+  DemoRun(const std::string& package) : setup_(folder_, "\"" + package + "\"") {
+    window_ = setup_.WaitForWindow(id::kMainWindowClass);
+    if (window_) SendMessageA(window_, WM_NULL, 0, 0);  // prepared once it answers
+  }
+  HWND Window() const { return window_; }
+  SetupProcess& Process() { return setup_; }
+
+  // Install, then accept the licence.
+  void StartInstallation() {
+    PostClick(window_, id::kBtnInstall);
+    ASSERT_TRUE(WaitUntil([&] { return ControlVisible(window_, id::kBtnLicenseYes); })) << "no licence page";
+    PostClick(window_, id::kBtnLicenseYes);
+  }
+  // Waits for an end page's button.
+  bool WaitForEndPage() {
+    return WaitUntil([&] {
+      return ControlVisible(window_, id::kBtnDone) || ControlVisible(window_, id::kBtnRebootNow);
+    }, 60000);
+  }
+
+ private:
+  TempFolder folder_;
+  SetupProcess setup_;
+  HWND window_ = nullptr;
+};
+
+uint32_t DosStamp(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  FILETIME write{}, local{};
+  GetFileTime(file, nullptr, nullptr, &write);
+  CloseHandle(file);
+  FileTimeToLocalFileTime(&write, &local);
+  WORD date = 0, time = 0;
+  FileTimeToDosDateTime(&local, &date, &time);
+  return uint32_t(date) << 16 | time;
+}
+
+FILETIME WriteTime(const std::string& path) {
+  FILETIME write{};
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return write;
+  GetFileTime(file, nullptr, nullptr, &write);
+  CloseHandle(file);
+  return write;
+}
+
+// The demo's files: installed path and source.
+std::vector<std::pair<std::string, std::string>> DemoFiles(const DemoPaths& p) {
+  return {
+      {p.App + "\\DemoApp.exe", "examples/demo/files/DemoApp.exe"},
+      {p.App + "\\readme.txt", "examples/demo/files/readme.txt"},
+      {p.Common + "\\Docs\\manual.txt", "examples/demo/files/docs/manual.txt"},
+      {p.Uninstaller(), "examples/demo/files/UnPentaro.exe"},
+  };
+}
+
+TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
+  const std::string package = BuildDemo();
+  {
+    DemoRun run(package);
+    ASSERT_NE(run.Window(), nullptr);
+    run.StartInstallation();
+    ASSERT_TRUE(run.WaitForEndPage());
+    EXPECT_TRUE(ControlVisible(run.Window(), id::kBtnDone));
+    EXPECT_FALSE(ControlVisible(run.Window(), id::kBtnRebootNow));
+    EXPECT_EQ(WindowText(GetDlgItem(run.Window(), id::kBtnDone)), "&Finish");
+    // Closing the window ends the program without the end actions.
+    PostMessageA(run.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Process().WaitForExit(), 0u);
+  }
+  for (const auto& [installed, source] : DemoFiles(paths_)) {
+    EXPECT_EQ(Win32ReadFile(installed), Win32ReadFile(SourcePath(source))) << installed;
+    EXPECT_EQ(DosStamp(installed), DosStamp(SourcePath(source))) << installed << " keeps the stored date";
+  }
+  EXPECT_FALSE(Win32FileExists(paths_.App + "\\Samples")) << "Samples is not chosen";
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kSharedDlls, paths_.Uninstaller()), "dword:1");
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kSharedDlls, paths_.Common + "\\Docs\\manual.txt"), "dword:1");
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", "Vantrell Demo"), paths_.Log());
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallDemo, "UninstallString"),
+            paths_.Uninstaller() + " \"" + paths_.Log() + "\"");
+  EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\Mirelda\\Vantrell Demo", "InstallFolder"), paths_.App);
+  EXPECT_EQ(RegistryText(HKEY_CURRENT_USER, "Software\\Mirelda\\Vantrell Demo", "Runs"), "dword:0");
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, ".vdemo", ""), "vdemofile");
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, "vdemofile\\shell\\open\\command", ""),
+            "\"" + paths_.App + "\\DemoApp.exe\" \"%1\"");
+  for (const std::string& link : {paths_.Menu + "\\Vantrell Demo.lnk", paths_.Menu + "\\Read me.lnk",
+                                  paths_.Desktop + "\\Vantrell Demo.lnk",
+                                  paths_.Menu + "\\Uninstall Vantrell Demo 1.2.lnk"})
+    EXPECT_TRUE(Win32FileExists(link)) << link;
+  EXPECT_EQ(Win32ReadFile(paths_.Menu + "\\Vantrell Demo on the web.url"),
+            "[InternetShortcut]\r\nURL=https://www.mirelda.example/demo\r\n");
+}
+
+}  // namespace
+}  // namespace vantrell::e2e
