@@ -1,0 +1,299 @@
+// The installation inside the test program, on packages that vpack's library builds into a
+// scratch folder: where each error goes, the end pages, the restart request, the progress rows
+// and the removal of what an earlier installation left.
+#include "engine/install/installation.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/files/win32_test_support.h"
+#include "engine/setup/form_setup.h"
+#include "engine/wizard/progress_rows.h"
+#include "engine/wizard/wizard_test_support.h"
+#include "tools/vpack/builder.h"
+#include "tools/vpack/manifest.h"
+
+namespace vantrell {
+namespace {
+
+using testing::Win32FileExists;
+using testing::Win32ReadFile;
+using wizard_test::BoxAnswerer;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+std::string Escaped(std::string path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+void DeleteProductKeys(const std::string& product) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupValueKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    RegDeleteValueA(key, product.c_str());
+    RegCloseKey(key);
+  }
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE,
+                ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product).c_str());
+}
+
+// A product of four files in an application folder of the scratch folder, installed by the
+// main window of the test program.
+class InstallationTest : public ::testing::Test {
+ protected:
+  InstallationTest() : product_("Installation Test " + std::to_string(GetCurrentProcessId())) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) WriteText(scratch_.Path(name), std::string("file ") + name);
+    WriteText(scratch_.Path("UnPentaro.exe"), "MZ uninstaller stand-in");
+    app_ = scratch_.Path("App");
+    DeleteProductKeys(product_);
+  }
+  ~InstallationTest() override {
+    Close();
+    DeleteProductKeys(product_);
+    HKEY key = nullptr;
+    char windows[MAX_PATH + 1] = {};
+    GetWindowsDirectoryA(windows, sizeof windows);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", 0,
+                      KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+      RegDeleteValueA(key, (std::string(windows) + "\\UnPentaro.exe").c_str());
+      RegCloseKey(key);
+    }
+  }
+
+  // The manifest with `files` in the application folder and `finish` as its [finish] table.
+  std::string Manifest(const std::vector<std::string>& files, const std::string& finish = "show_completion_page = true") {
+    std::string list;
+    for (const std::string& f : files) list += (list.empty() ? "\"" : ", \"") + f + "\"";
+    return "[product]\npublisher = \"Mirelda\"\nname = \"" + product_ +
+           "\"\nversion = \"1.0\"\nrelease_date = 2024-05-01\n\n[folders]\napplication = \"" + Escaped(app_) +
+           "\"\n\n[finish]\n" + finish + "\n\n[package]\nuninstaller = \"UnPentaro.exe\"\n\n[[component]]\nname = "
+           "\"Program\"\n[[component.folder]]\npath = \"%APPFOLDER%\"\nfile = [" + list + "]\n";
+  }
+
+  // Builds the package of `manifest` and opens the main window on it, prepared.
+  void Open(const std::string& manifest) {
+    const std::string package = scratch_.Path("setup" + std::to_string(++packages_) + ".pkg");
+    vpack::BuildOptions options;
+    options.Output = package;
+    options.Threads = 1;
+    vpack::BuildPackage(vpack::ParseManifest(manifest, scratch_.Path("setup.toml"), scratch_.Path()), options);
+    form_ = std::make_unique<TFormSetup>(application_, package);
+    form_->RemovesOwnFileAtEnd = false;
+    form_->RestartWindows = [this] {
+      ++restarts_;
+      return restart_works_;
+    };
+    form_->FormCreate();
+    form_->FormShow();
+    form_->Show();
+    form_->Prepare();
+  }
+
+  void Close() {
+    if (!form_) return;
+    form_->FormDestroy();
+    form_.reset();
+  }
+
+  std::string Log() { return Win32ReadFile(form_->LogPath); }
+
+  testing::Win32ScratchFolder scratch_;
+  std::string product_;
+  std::string app_;
+  TApplication application_;
+  std::unique_ptr<TFormSetup> form_;
+  int packages_ = 0;
+  int restarts_ = 0;
+  bool restart_works_ = true;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// The installed-files section: the lines after the components up to the first "%%%".
+std::vector<std::string> InstalledFiles(const std::string& log) {
+  std::vector<std::string> lines = Lines(log), files;
+  bool in_section = false;
+  for (const std::string& line : lines) {
+    if (line == "%%%") break;
+    if (in_section) files.push_back(line);
+    if (line == "S" || line == "SR" || line == "R") in_section = true;  // the one component's flag line
+  }
+  return files;
+}
+
+TEST_F(InstallationTest, CompletesWithTheFilesLoggedAndTheCompletionPage) {
+  Open(Manifest({"a.txt", "b.txt"}));
+  form_->RunInstallation();
+  for (const char* name : {"a.txt", "b.txt"})
+    EXPECT_EQ(Win32ReadFile(app_ + "\\" + name), std::string("file ") + name);
+  EXPECT_EQ(form_->LogPath, app_ + "\\Pentaro.log");
+  char windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryA(windows, sizeof windows);
+  EXPECT_EQ(InstalledFiles(Log()), (std::vector<std::string>{std::string(windows) + "\\UnPentaro.exe",
+                                                             app_ + "\\a.txt", app_ + "\\b.txt"}));
+  EXPECT_TRUE(form_->LabelDone.Visible());
+  EXPECT_EQ(form_->LabelDone.Caption(), form_->Messages.Format(45, {product_ + " 1.0"}));
+  EXPECT_TRUE(form_->BtnDone.Visible());
+  EXPECT_EQ(form_->BtnDone.Caption(), form_->Messages.Get(46));
+  EXPECT_FALSE(form_->BtnRebootNow.Visible());
+  EXPECT_FALSE(form_->RegistryLog) << "released at the end";
+}
+
+// A destination that is a folder fails; No ends the file phase there, the rest still runs.
+TEST_F(InstallationTest, NoToAnErrorOnTheThirdFileSkipsTheRestOfTheFilesButFinishes) {
+  CreateDirectoryA(app_.c_str(), nullptr);
+  CreateDirectoryA((app_ + "\\b.txt").c_str(), nullptr);
+  Open(Manifest({"a.txt", "b.txt", "c.txt"}));
+  {
+    BoxAnswerer no(IDNO);
+    form_->RunInstallation();
+    std::vector<BoxAnswerer::Box> boxes = no.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string title = product_ + " 1.0";
+    EXPECT_EQ(boxes[0].text.rfind(form_->Messages.Format(66, {title}) + "\r\r", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(app_ + "\\b.txt"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].text.ends_with("\r\r" + form_->Messages.Format(67, {title}))) << boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, form_->Caption());
+  }
+  EXPECT_TRUE(form_->ErrorReported);
+  EXPECT_EQ(form_->LabelDone.Caption(), form_->Messages.Format(69, {product_ + " 1.0"}));
+  EXPECT_FALSE(Win32FileExists(app_ + "\\c.txt")) << "the files after the refused one are skipped";
+  const std::vector<std::string> files = InstalledFiles(Log());
+  ASSERT_EQ(files.size(), 2u) << "the uninstaller and a.txt; b.txt is not logged";
+  EXPECT_EQ(files[1], app_ + "\\a.txt");
+  // The registry phase ran after the early end: the uninstall entry is there.
+  EXPECT_NE(Log().find("Uninstall\\" + product_ + "\tUninstallString"), std::string::npos);
+}
+
+TEST_F(InstallationTest, YesToAnErrorGoesOnAndLogsTheFile) {
+  CreateDirectoryA(app_.c_str(), nullptr);
+  CreateDirectoryA((app_ + "\\b.txt").c_str(), nullptr);
+  Open(Manifest({"a.txt", "b.txt", "c.txt"}));
+  {
+    BoxAnswerer yes(IDYES);
+    form_->RunInstallation();
+    EXPECT_EQ(yes.Boxes().size(), 1u);
+  }
+  EXPECT_EQ(Win32ReadFile(app_ + "\\c.txt"), "file c.txt");
+  EXPECT_EQ(InstalledFiles(Log()).size(), 4u) << "the failed file is logged too";
+  EXPECT_EQ(form_->LabelDone.Caption(), form_->Messages.Format(69, {product_ + " 1.0"}));
+}
+
+// A destination in use goes to a replacement name: the restart page, and Restart now asks the
+// system (here the test's stand-in), saying so when it refuses.
+TEST_F(InstallationTest, AFileInUseLeadsToTheRestartPage) {
+  CreateDirectoryA(app_.c_str(), nullptr);
+  WriteText(app_ + "\\a.txt", "the old a.txt");
+  HANDLE held = CreateFileA((app_ + "\\a.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Open(Manifest({"a.txt"}, "show_completion_page = false"));
+  form_->RunInstallation();
+  CloseHandle(held);
+  EXPECT_EQ(Win32ReadFile(app_ + "\\a.txt"), "the old a.txt") << "replaced at the next start";
+  EXPECT_TRUE(form_->FinishOptions.InstallFlags & kFlagRestart);
+  EXPECT_TRUE(form_->LabelDone.Visible()) << "the restart page shows without the completion flag";
+  EXPECT_TRUE(form_->LabelReboot.Visible());
+  EXPECT_TRUE(form_->BtnRebootNow.Visible());
+  EXPECT_TRUE(form_->BtnRebootLater.Visible());
+  EXPECT_FALSE(form_->BtnDone.Visible());
+  EXPECT_EQ(form_->LabelReboot.Caption(), form_->Messages.Get(47));
+  EXPECT_EQ(InstalledFiles(Log()).back(), app_ + "\\a.txt") << "logged under its real name";
+
+  restart_works_ = false;
+  BoxAnswerer ok(IDOK);
+  form_->BtnRebootNowClick();
+  EXPECT_EQ(restarts_, 1);
+  ASSERT_EQ(ok.Boxes().size(), 1u) << "a refused restart is said";
+  form_.release();  // closed by the click
+}
+
+TEST_F(InstallationTest, AnUpdateRemovesWhatItNoLongerInstallsAndKeepsTheRest) {
+  Open(Manifest({"a.txt", "b.txt", "c.txt"}));
+  form_->RunInstallation();
+  Close();
+  ASSERT_TRUE(Win32FileExists(app_ + "\\b.txt"));
+
+  Open(Manifest({"a.txt", "c.txt"}));
+  EXPECT_EQ(form_->LogPath, app_ + "\\Pentaro.log") << "found through the registry";
+  ASSERT_TRUE(form_->OldFiles);
+  form_->RunInstallation();
+  EXPECT_FALSE(Win32FileExists(app_ + "\\b.txt")) << "dropped by the update";
+  EXPECT_TRUE(Win32FileExists(app_ + "\\a.txt"));
+  EXPECT_TRUE(Win32FileExists(app_ + "\\c.txt"));
+}
+
+// An update that stops half-way must not remove the earlier copies of files it did not reach.
+TEST_F(InstallationTest, AnUpdateEndedEarlyKeepsThePreviousCopiesOfSkippedFiles) {
+  Open(Manifest({"a.txt", "b.txt", "c.txt", "d.txt"}));
+  form_->RunInstallation();
+  Close();
+  testing::Win32ScratchFolder::RemoveTree(app_ + "\\c.txt\\");
+  DeleteFileA((app_ + "\\b.txt").c_str());
+  CreateDirectoryA((app_ + "\\b.txt").c_str(), nullptr);  // b fails now
+
+  Open(Manifest({"a.txt", "b.txt", "c.txt", "d.txt"}));
+  {
+    BoxAnswerer no(IDNO);
+    form_->RunInstallation();
+  }
+  EXPECT_EQ(Win32ReadFile(app_ + "\\c.txt"), "file c.txt") << "skipped, so the earlier copy stays";
+  EXPECT_EQ(Win32ReadFile(app_ + "\\d.txt"), "file d.txt");
+}
+
+TEST_F(InstallationTest, WithoutAnEndPageTheWindowClosesRightAway) {
+  Open(Manifest({"a.txt"}, "show_completion_page = false"));
+  form_->RunInstallation();
+  EXPECT_FALSE(form_->LabelDone.Visible());
+  EXPECT_FALSE(form_->BtnDone.Visible());
+  EXPECT_FALSE(IsWindowVisible(form_->Handle()));
+  form_.release();  // closed
+}
+
+TEST(ProgressRows, StackDownFromTheTextAreaAndGoAtTheEnd) {
+  testing::Win32ScratchFolder scratch;
+  TApplication application;
+  TFormSetup form(application, scratch.Path("none.pkg"));
+  form.RemovesOwnFileAtEnd = false;
+  form.ProgressTop = 70;
+  std::vector<int> tops;
+  {
+    TProgressRows rows(form);
+    for (const char* caption : {"one", "", "three"}) {
+      ProgressRow& row = rows.AddRow(caption, 100);
+      auto& r = static_cast<TProgressRows::Row&>(row);
+      tops.push_back(r.Label.Top());
+      EXPECT_EQ(r.Gauge.Top(), r.Label.Top() + r.Label.Height());
+      EXPECT_EQ(r.Gauge.Width(), form.ClientWidth() - 14);
+      EXPECT_EQ(r.Gauge.Height(), r.Label.Height() + 7);
+    }
+    // Totals beyond 32 bits still reach 100 percent, and too much is clamped.
+    auto& big = static_cast<TProgressRows::Row&>(rows.AddRow("big", 6'000'000'000LL));
+    big.Advance(3'000'000'000LL);
+    EXPECT_EQ(big.Gauge.PercentDone(), 50);
+    big.Advance(4'000'000'000LL);
+    EXPECT_EQ(big.Gauge.PercentDone(), 100);
+  }
+  // A caption line of 13 pixels in the window font, its bar of 20, then 7 pixels of space.
+  EXPECT_EQ(tops, (std::vector<int>{70, 110, 150}));
+  form.FormDestroy();
+}
+
+}  // namespace
+}  // namespace vantrell
