@@ -200,5 +200,127 @@ TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
             "[InternetShortcut]\r\nURL=https://www.mirelda.example/demo\r\n");
 }
 
+bool IsDefaultButton(HWND window, int button_id) {
+  return (GetWindowLongA(GetDlgItem(window, button_id), GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
+}
+
+std::string PendingMoves() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                    &key) != ERROR_SUCCESS)
+    return "";
+  DWORD size = 0;
+  std::string moves;
+  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+    moves.resize(size);
+    RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(moves.data()),
+                     &size);
+  }
+  RegCloseKey(key);
+  return moves;
+}
+
+// Installs the demo once more over an installation of it: the earlier log is found, the
+// components button is the default for the same release, the files that are the same stay
+// untouched, the shared counts rise, and nothing is removed.
+TEST_F(InstallTest, ASecondInstallationFindsTheFirstAndLeavesIdenticalFilesAlone) {
+  const std::string package = BuildDemo();
+  {
+    DemoRun first(package);
+    ASSERT_NE(first.Window(), nullptr);
+    EXPECT_TRUE(IsDefaultButton(first.Window(), id::kBtnInstall));
+    first.StartInstallation();
+    ASSERT_TRUE(first.WaitForEndPage());
+    PostMessageA(first.Window(), WM_CLOSE, 0, 0);
+    first.Process().WaitForExit();
+  }
+  const std::string first_log = Win32ReadFile(paths_.Log());
+  std::vector<FILETIME> times;
+  for (const auto& [installed, source] : DemoFiles(paths_)) times.push_back(WriteTime(installed));
+  Sleep(2100);  // a rewritten file would get a visibly newer time
+
+  {
+    DemoRun second(package);
+    ASSERT_NE(second.Window(), nullptr);
+    EXPECT_TRUE(IsDefaultButton(second.Window(), id::kBtnComponents)) << "the same release: choose first";
+    EXPECT_FALSE(IsDefaultButton(second.Window(), id::kBtnInstall));
+    second.StartInstallation();
+    ASSERT_TRUE(second.WaitForEndPage());
+    PostMessageA(second.Window(), WM_CLOSE, 0, 0);
+    second.Process().WaitForExit();
+  }
+  size_t i = 0;
+  for (const auto& [installed, source] : DemoFiles(paths_)) {
+    const FILETIME now = WriteTime(installed);
+    EXPECT_TRUE(now.dwLowDateTime == times[i].dwLowDateTime && now.dwHighDateTime == times[i].dwHighDateTime)
+        << installed << " was rewritten";
+    ++i;
+  }
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", "Vantrell Demo"), paths_.Log());
+  EXPECT_EQ(Win32ReadFile(paths_.Log()), first_log) << "the same installation writes the same log";
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kSharedDlls, paths_.Uninstaller()), "dword:2");
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kSharedDlls, paths_.Common + "\\Docs\\manual.txt"), "dword:2");
+  for (const auto& [installed, source] : DemoFiles(paths_)) EXPECT_TRUE(Win32FileExists(installed)) << installed;
+}
+
+// The program held open without sharing cannot be written: it goes to a replacement name in its
+// folder, moved over it at the next start, and the restart page asks for the restart.
+TEST_F(InstallTest, AProgramInUseIsReplacedAtTheNextStart) {
+  const std::string package = BuildDemo();
+  CreateDirectoryA(paths_.App.c_str(), nullptr);
+  const std::string program = paths_.App + "\\DemoApp.exe";
+  {
+    std::ofstream(program, std::ios::binary) << "an older program";
+  }
+  // Older than anything packaged, so that mode "older" replaces it.
+  HANDLE held = CreateFileA(program.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  FILETIME old_time{};
+  SYSTEMTIME y2000 = {2000, 1, 0, 1, 0, 0, 0, 0};
+  SystemTimeToFileTime(&y2000, &old_time);
+  SetFileTime(held, nullptr, nullptr, &old_time);
+  DemoRun run(package);
+  ASSERT_NE(run.Window(), nullptr);
+  run.StartInstallation();
+  ASSERT_TRUE(run.WaitForEndPage());
+  EXPECT_TRUE(ControlVisible(run.Window(), id::kBtnRebootNow));
+  EXPECT_TRUE(ControlVisible(run.Window(), id::kBtnRebootLater));
+  EXPECT_FALSE(ControlVisible(run.Window(), id::kBtnDone));
+  CloseHandle(held);
+  EXPECT_EQ(Win32ReadFile(program), "an older program");
+  char short_program[MAX_PATH + 1] = {};
+  GetShortPathNameA(program.c_str(), short_program, sizeof short_program);
+  const std::string moves = PendingMoves();
+  EXPECT_TRUE(moves.find(program) != std::string::npos || moves.find(short_program) != std::string::npos)
+      << "no delayed move onto " << program;
+  PostClick(run.Window(), id::kBtnRebootLater);
+  EXPECT_EQ(run.Process().WaitForExit(), 0u);
+}
+
+// A destination that is a folder cannot take its file: the error question, answered No, ends
+// the file phase; the installation still finishes, and the end page closes on Done.
+TEST_F(InstallTest, NoToAFileErrorEndsTheFilesButTheInstallationFinishes) {
+  const std::string package = BuildDemo();
+  ASSERT_TRUE(CreateDirectoryA(paths_.App.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((paths_.App + "\\DemoApp.exe").c_str(), nullptr));
+  DemoRun run(package);
+  ASSERT_NE(run.Window(), nullptr);
+  run.StartInstallation();
+  HWND box = run.Process().WaitForWindow("#32770", 60000);
+  ASSERT_NE(box, nullptr);
+  const std::string text = MessageBoxText(box);
+  EXPECT_NE(text.find(paths_.App + "\\DemoApp.exe"), std::string::npos) << text;
+  EXPECT_NE(text.find("Do you want to continue the installation"), std::string::npos) << text;
+  PressButton(box, IDNO);
+  ASSERT_TRUE(run.WaitForEndPage());
+  EXPECT_TRUE(ControlVisible(run.Window(), id::kBtnDone));
+  EXPECT_FALSE(Win32FileExists(paths_.Common + "\\Docs\\manual.txt")) << "files after the refused one are skipped";
+  EXPECT_FALSE(Win32FileExists(paths_.Menu + "\\Vantrell Demo.lnk")) << "and so are the shortcuts";
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallDemo, "DisplayName"), "Vantrell Demo 1.2")
+      << "the registry phase still runs";
+  PostMessageA(run.Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(run.Process().WaitForExit(), 0u);
+}
+
 }  // namespace
 }  // namespace vantrell::e2e
