@@ -180,6 +180,11 @@ TEST_F(FilePlacementTest, ExtractEntryTruncatesAnExistingFileAndWritesAnEmptyEnt
   EXPECT_EQ(calls, 0);
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool IsKwoTempName(const std::string& name) {
   if (name.size() < 8) return false;
   std::string lower = name;
@@ -218,6 +223,51 @@ TEST_F(FilePlacementTest, DestinationInUseGoesToATemporaryFileMovedAtRestart) {
   // "!" asks the system to replace the existing destination.
   EXPECT_EQ(added[1], "!\\??\\" + ShortPathName(destination));
   EXPECT_FALSE(Win32FileExists(scratch_.Path("WININIT.INI")));
+}
+
+TEST_F(FilePlacementTest, DamagedEntryForADestinationInUseLeavesNoReplacement) {
+  std::string stream = CompressZlib(Sample(200000, 5));
+  stream[stream.size() / 2] ^= 0x55;
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(stream)});
+  Open(written);
+  const std::string destination = scratch_.Path("in use.dll");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+
+  PendingRenames renames;
+  std::string actual = destination;
+  {
+    HeldOpen held(destination);
+    ASSERT_TRUE(held.is_open());
+    package_.SeekPackage(written.positions[0]);
+    EXPECT_THROW(ExtractEntry(package_, destination, actual, messages_, publisher_,
+                              scratch_.Path("WININIT.INI")),
+                 Exception);
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty()) << "a half-written file must not replace the old one";
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"in use.dll", "setup.pkg"}));
+  EXPECT_EQ(Win32ReadFile(destination), "old");
+}
+
+TEST_F(FilePlacementTest, DestinationThatIsAFolderIsAnError) {
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("data"))});
+  Open(written);
+  const std::string destination = scratch_.Path("library.dll");
+  ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+  ASSERT_TRUE(Win32WriteFile(destination + "\\inside.txt", "inside"));
+  PendingRenames renames;
+  package_.SeekPackage(written.positions[0]);
+  std::string actual = destination;
+  try {
+    ExtractEntry(package_, destination, actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write " + destination + ".\r\rSetup cannot go on with this file.");
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"library.dll", "setup.pkg"}));
+  EXPECT_EQ(Win32ReadFile(destination + "\\inside.txt"), "inside");
 }
 
 TEST_F(FilePlacementTest, DamagedEntryGivesMessage72) {
