@@ -12,6 +12,7 @@
 #include "core/package/package.h"
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
+#include "engine/files/refused_moves_test_support.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/package/volume_host_win32.h"
@@ -21,6 +22,7 @@ namespace {
 
 using testing::HeldOpen;
 using testing::PendingRenames;
+using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
@@ -247,6 +249,34 @@ TEST_F(FilePlacementTest, DamagedEntryForADestinationInUseLeavesNoReplacement) {
   EXPECT_TRUE(renames.Added().empty()) << "a half-written file must not replace the old one";
   EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"in use.dll", "setup.pkg"}));
   EXPECT_EQ(Win32ReadFile(destination), "old");
+}
+
+TEST_F(FilePlacementTest, DestinationInUseThatCannotBeReplacedAtTheNextStartIsAnError) {
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("new"))});
+  Open(written);
+  const std::string destination = scratch_.Path("in use.dll");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  PendingRenames renames;
+  std::string actual = destination;
+  {
+    HeldOpen held(destination);
+    RefusedDelayedMoves refusing;
+    ASSERT_TRUE(refusing.Refuses());
+    package_.SeekPackage(written.positions[0]);
+    try {
+      ExtractEntry(package_, destination, actual, messages_, publisher_, "");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Cannot write " + destination + ".  (Windows cannot replace ";
+      const std::string tail = ")\r\rSetup cannot go on with this file.";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head) << e.Message();
+      ASSERT_GT(e.Message().size(), tail.size());
+      EXPECT_EQ(e.Message().substr(e.Message().size() - tail.size()), tail);
+    }
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"in use.dll", "setup.pkg"}));
 }
 
 TEST_F(FilePlacementTest, DestinationThatIsAFolderIsAnError) {

@@ -8,6 +8,7 @@
 
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
+#include "engine/files/refused_moves_test_support.h"
 #include "engine/files/win32_test_support.h"
 
 namespace vantrell {
@@ -15,6 +16,7 @@ namespace {
 
 using testing::HeldOpen;
 using testing::PendingRenames;
+using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
@@ -88,6 +90,37 @@ TEST(ReplaceAtRestartTest, ReplacementFileGoesUnlessScheduled) {
   EXPECT_EQ(Win32ReadFile(kept), "new");
   EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(kept),
                                                        "!\\??\\" + ShortPathName(destination)}));
+}
+
+TEST(ReplaceAtRestartTest, RefusedDelayedMoveFallsBackToWininitOrFails) {
+  Win32ScratchFolder scratch;
+  const std::string destination = scratch.Path("library.dll");
+  const std::string wininit = scratch.Path("WININIT.INI");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  PendingRenames renames;
+  std::string kept, refused;
+  {
+    RefusedDelayedMoves refusing;
+    ASSERT_TRUE(refusing.Refuses());
+    const std::string temporary = CreateReplacementFile(destination);
+    ReplaceAtRestart(destination, temporary, wininit);
+    EXPECT_EQ(RenameEntries(wininit), std::vector<std::string>{ShortPathName(destination) + "=" +
+                                                               ShortPathName(temporary)});
+    {
+      ReplacementFile replacement(destination);
+      refused = replacement.Path();
+      try {
+        replacement.Schedule("");
+        ADD_FAILURE() << "no error";
+      } catch (const EInOutError& e) {
+        const std::string head = "Windows cannot replace " + destination + " at its next start. ";
+        EXPECT_EQ(e.Message().substr(0, head.size()), head);
+        EXPECT_GT(e.Message().size(), head.size()) << "no reason";
+      }
+    }
+  }
+  EXPECT_FALSE(Win32FileExists(refused));
+  EXPECT_TRUE(renames.Added().empty());
 }
 
 TEST(ReplaceAtRestartTest, FolderThatDoesNotExistIsAnInputOutputError) {

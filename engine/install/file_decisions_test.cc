@@ -12,6 +12,7 @@
 #include "core/package/package.h"
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
+#include "engine/files/refused_moves_test_support.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/package/volume_host_win32.h"
@@ -23,6 +24,7 @@ namespace {
 using testing::BesideThisProgram;
 using testing::HeldOpen;
 using testing::PendingRenames;
+using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
@@ -126,7 +128,7 @@ class FileDecisionsTest : public ::testing::Test {
     source.PackageFile = package_.get();
     source.Messages = &messages_;
     source.PublisherText = "Mirelda";
-    source.WininitPath = scratch_.Path("WININIT.INI");
+    source.WininitPath = wininit_;
     source.DataFiles = &files_;
     source.ExtractedTempPaths = &temp_paths_;
     return InstallFile(record, source, [&](int64_t size) { advanced_.push_back(size); });
@@ -152,6 +154,7 @@ class FileDecisionsTest : public ::testing::Test {
   TDataFiles files_;
   std::vector<std::string> temp_paths_;
   std::vector<int64_t> advanced_;
+  std::string wininit_ = scratch_.Path("WININIT.INI");
   const MessageTable messages_ = InstallMessages();
 
  private:
@@ -396,6 +399,31 @@ TEST_F(FileDecisionsTest, HeaderFileIsCopiedFromItsTemporaryCopy) {
   EXPECT_EQ(Win32ReadFile(replacement), content);
   EXPECT_TRUE(HasWriteTime(replacement, kStored));
   EXPECT_EQ(advanced_, std::vector<int64_t>{5000});
+}
+
+TEST_F(FileDecisionsTest, HeaderCopyInUseThatCannotBeReplacedAtTheNextStartIsAnError) {
+  Win32ScratchFolder temp;
+  ASSERT_TRUE(Win32WriteFile(temp.Path("readme.txt"), "new"));
+  const uint16_t file = AddHeaderCopy(temp.Path("readme.txt"), "new");
+  const TCopyData record = Record("readme.txt", file);
+  ASSERT_TRUE(Win32WriteFile(record.Destination, "old"));
+  wininit_.clear();  // a system that has no WININIT.INI either
+  PendingRenames renames;
+  {
+    HeldOpen held(record.Destination);
+    RefusedDelayedMoves refusing;
+    ASSERT_TRUE(refusing.Refuses());
+    try {
+      Install(record);
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Cannot write " + record.Destination + ".  (Windows cannot replace ";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head) << e.Message();
+    }
+  }
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_EQ(scratch_.List(), std::vector<std::string>{"readme.txt"});
+  EXPECT_TRUE(advanced_.empty());
 }
 
 TEST_F(FileDecisionsTest, HeaderCopyThatCannotBeCopiedIsAnError) {
