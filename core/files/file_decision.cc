@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/script/folder_items.h"
+
 namespace vantrell {
 
 FileDecision DecideFile(uint8_t replace_mode, bool exists, const std::function<bool()>& is_older,
@@ -37,6 +39,17 @@ uint32_t CrcUpdate(const void* buffer, size_t length, uint32_t crc) {
     length -= slice;
   }
   return static_cast<uint32_t>(value);
+}
+
+std::string HelpIndexPath(const std::string& destination) {
+  const size_t point = destination.find_last_of(".\\:");
+  if (point == std::string::npos || destination[point] != '.') return {};
+  std::string extension = destination.substr(point);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (extension != ".hlp") return {};
+  return ChangeFileExt(destination, ".gid");
 }
 
 }  // namespace vantrell

@@ -141,5 +141,23 @@ TEST(CrcUpdateTest, StandardValuesAndChaining) {
   EXPECT_EQ(pieces, whole);
 }
 
+TEST(HelpIndexPathTest, OnlyForHelpFiles) {
+  struct Case {
+    const char* destination;
+    const char* index;
+  };
+  const Case cases[] = {
+      {"C:\\App\\Guide.hlp", "C:\\App\\Guide.gid"},
+      {"C:\\App\\GUIDE.HLP", "C:\\App\\GUIDE.gid"},
+      {"C:\\App\\guide.v2.Hlp", "C:\\App\\guide.v2.gid"},
+      {"C:\\App\\guide.chm", ""},
+      {"C:\\App\\guide.hlpx", ""},
+      {"C:\\App.hlp\\guide", ""},
+      {"hlp", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HelpIndexPath(c.destination), c.index) << c.destination;
+}
+
 }  // namespace
 }  // namespace vantrell
