@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vantrell {
 
@@ -27,5 +28,10 @@ bool IsOlderVersion(uint32_t existing_date, const VersionNumber* existing_versio
 
 // The standard CRC-32 (zlib's) of `length` bytes, continuing `crc` (0 to start).
 uint32_t CrcUpdate(const void* buffer, size_t length, uint32_t crc);
+
+// The help system's index file that belongs to a help file: `destination` with the extension
+// ".gid" when its extension is ".hlp" in any case, else empty. It is part of the installation
+// (never removed as a file of an earlier one), but nobody creates it.
+std::string HelpIndexPath(const std::string& destination);
 
 }  // namespace vantrell

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "core/files/folder_steps.h"
 #include "core/files/temp_names.h"
@@ -93,20 +94,32 @@ void ForceFolders(const std::string& path, const MessageTable& messages) {
   throw EInOutError(messages.Format(74, {path}) + "  (" + reason + ")\r\r" + messages.Get(70));
 }
 
+std::string WriteErrorText(const MessageTable& messages, const std::string& destination,
+                           const std::string& reason) {
+  const std::string why = reason.empty() ? "" : "  (" + reason + ")";
+  return messages.Format(73, {destination}) + why + "\r\r" + messages.Get(70);
+}
+
 void ExtractEntry(Package& package, const std::string& destination, std::string& actual_path,
                   const MessageTable& messages, const std::string& publisher_text,
                   const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
+  // A folder would be opened for writing by nobody, and replacing it at the next start would
+  // take a whole folder away.
+  if (IsDirectory(destination)) throw EInOutError(WriteErrorText(messages, destination, ""));
+
   TSetupDataFileStream entry(package);
   entry.ReadEntryLength();
   TDecompressionStream inflater(entry);
 
+  // Declared before the file, so that the file is closed before a failed replacement goes.
+  std::optional<ReplacementFile> replacement;
   FileHandle file = FileHandle::Create(destination, CREATE_ALWAYS);
   if (!file) {
-    actual_path = ReplaceAtRestart(destination, wininit_path);
-    file = FileHandle::Create(actual_path, CREATE_ALWAYS);
+    replacement.emplace(destination);
+    file = FileHandle::Create(replacement->Path(), CREATE_ALWAYS);
     if (!file) {
       const DWORD error = GetLastError();
-      throw EInOutError("Cannot create file " + actual_path + ". " + SystemErrorText(error));
+      throw EInOutError("Cannot create file " + replacement->Path() + ". " + SystemErrorText(error));
     }
   }
 
@@ -121,9 +134,19 @@ void ExtractEntry(Package& package, const std::string& destination, std::string&
   };
   for (int32_t size = read_piece(); size > 0; size = read_piece()) {
     if (!WriteAll(file.get(), piece.get(), static_cast<DWORD>(size))) {
-      throw EInOutError(messages.Format(73, {destination}) + "\r\r" + messages.Get(70));
+      throw EInOutError(WriteErrorText(messages, destination, ""));
     }
     if (advance) advance(size);
+  }
+
+  if (replacement) {
+    file = FileHandle();
+    try {
+      replacement->Schedule(wininit_path);
+    } catch (const EInOutError& e) {
+      throw EInOutError(WriteErrorText(messages, destination, e.Message()));
+    }
+    actual_path = replacement->Path();
   }
 }
 

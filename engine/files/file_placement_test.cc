@@ -12,6 +12,7 @@
 #include "core/package/package.h"
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
+#include "engine/files/refused_moves_test_support.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/package/volume_host_win32.h"
@@ -21,6 +22,7 @@ namespace {
 
 using testing::HeldOpen;
 using testing::PendingRenames;
+using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
@@ -180,6 +182,11 @@ TEST_F(FilePlacementTest, ExtractEntryTruncatesAnExistingFileAndWritesAnEmptyEnt
   EXPECT_EQ(calls, 0);
 }
 
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool IsKwoTempName(const std::string& name) {
   if (name.size() < 8) return false;
   std::string lower = name;
@@ -218,6 +225,79 @@ TEST_F(FilePlacementTest, DestinationInUseGoesToATemporaryFileMovedAtRestart) {
   // "!" asks the system to replace the existing destination.
   EXPECT_EQ(added[1], "!\\??\\" + ShortPathName(destination));
   EXPECT_FALSE(Win32FileExists(scratch_.Path("WININIT.INI")));
+}
+
+TEST_F(FilePlacementTest, DamagedEntryForADestinationInUseLeavesNoReplacement) {
+  std::string stream = CompressZlib(Sample(200000, 5));
+  stream[stream.size() / 2] ^= 0x55;
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(stream)});
+  Open(written);
+  const std::string destination = scratch_.Path("in use.dll");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+
+  PendingRenames renames;
+  std::string actual = destination;
+  {
+    HeldOpen held(destination);
+    ASSERT_TRUE(held.is_open());
+    package_.SeekPackage(written.positions[0]);
+    EXPECT_THROW(ExtractEntry(package_, destination, actual, messages_, publisher_,
+                              scratch_.Path("WININIT.INI")),
+                 Exception);
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty()) << "a half-written file must not replace the old one";
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"in use.dll", "setup.pkg"}));
+  EXPECT_EQ(Win32ReadFile(destination), "old");
+}
+
+TEST_F(FilePlacementTest, DestinationInUseThatCannotBeReplacedAtTheNextStartIsAnError) {
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("new"))});
+  Open(written);
+  const std::string destination = scratch_.Path("in use.dll");
+  ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  PendingRenames renames;
+  std::string actual = destination;
+  {
+    HeldOpen held(destination);
+    RefusedDelayedMoves refusing;
+    ASSERT_TRUE(refusing.Refuses());
+    package_.SeekPackage(written.positions[0]);
+    try {
+      ExtractEntry(package_, destination, actual, messages_, publisher_, "");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Cannot write " + destination + ".  (Windows cannot replace ";
+      const std::string tail = ")\r\rSetup cannot go on with this file.";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head) << e.Message();
+      ASSERT_GT(e.Message().size(), tail.size());
+      EXPECT_EQ(e.Message().substr(e.Message().size() - tail.size()), tail);
+    }
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"in use.dll", "setup.pkg"}));
+}
+
+TEST_F(FilePlacementTest, DestinationThatIsAFolderIsAnError) {
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("data"))});
+  Open(written);
+  const std::string destination = scratch_.Path("library.dll");
+  ASSERT_TRUE(CreateDirectoryA(destination.c_str(), nullptr));
+  ASSERT_TRUE(Win32WriteFile(destination + "\\inside.txt", "inside"));
+  PendingRenames renames;
+  package_.SeekPackage(written.positions[0]);
+  std::string actual = destination;
+  try {
+    ExtractEntry(package_, destination, actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write " + destination + ".\r\rSetup cannot go on with this file.");
+  }
+  EXPECT_EQ(actual, destination);
+  EXPECT_TRUE(renames.Added().empty());
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"library.dll", "setup.pkg"}));
+  EXPECT_EQ(Win32ReadFile(destination + "\\inside.txt"), "inside");
 }
 
 TEST_F(FilePlacementTest, DamagedEntryGivesMessage72) {

@@ -37,9 +37,12 @@ struct FileOutcome {
 };
 
 // The decision, then the placement when needed; `advance` gets the bytes written (or the file's
-// size when it stays or is copied). Throws Exception with a text for the user when the file
-// cannot be placed (among them: the destination is a folder; the replacement at the next start
-// could not be arranged).
+// size when it stays or is copied). A placed file gets its stored date; a replacement file is
+// handed to the next start of Windows only once it is complete. Throws Exception with a text for
+// the user when the file cannot be placed: among them message 73 (destination), two CRs and
+// message 70 when the destination is a folder, and the same with "  (" the reason ")" before the
+// CRs when the replacement at the next start cannot be written or arranged. No replacement file
+// stays behind after an error.
 FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
                         const std::function<void(int64_t)>& advance);
 
@@ -49,7 +52,7 @@ bool HasSameContent(const std::string& path, uint32_t size, uint32_t crc);
 // HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs, open while it lives.
 class SharedDllCounts {
  public:
-  SharedDllCounts();  // a key that does not open writes no count
+  SharedDllCounts();  // creates the key when missing; a key that does not open writes no count
   ~SharedDllCounts();
   SharedDllCounts(const SharedDllCounts&) = delete;
   SharedDllCounts& operator=(const SharedDllCounts&) = delete;
@@ -62,8 +65,8 @@ class SharedDllCounts {
   HKEY key_ = nullptr;
 };
 
-// Loads the library and calls its DllRegisterServer, guarded against faults inside it. True
-// when it reported success.
+// Loads the library (the libraries it needs are looked for beside it) and calls its
+// DllRegisterServer, guarded against faults inside it. True when it returned S_OK.
 bool RegisterServer(const std::string& path);
 
 }  // namespace vantrell

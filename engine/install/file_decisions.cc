@@ -1,0 +1,296 @@
+#include "engine/install/file_decisions.h"
+
+#include <winver.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/files/file_decision.h"
+#include "core/package/messages.h"
+#include "core/package/package.h"
+#include "core/util/exceptions.h"
+#include "engine/files/file_placement.h"
+#include "engine/files/restart_files.h"
+#include "engine/package/volume_host_win32.h"
+#include "engine/script/fault_guard.h"
+
+namespace vantrell {
+namespace {
+
+constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr DWORD kContentBlockSize = 32768;
+
+// The version routines, taken from the system folder's version.dll: linked normally, the
+// loader would look beside Setup.exe first, where anything may lie in a download folder.
+class VersionLibrary {
+ public:
+  static const VersionLibrary& Get() {
+    static const VersionLibrary library;
+    return library;
+  }
+
+  // The fixed file version of `path`, when it has version information that can be read.
+  std::optional<VersionNumber> FileVersion(const std::string& path) const {
+    if (!get_size_ || !get_info_ || !query_) return std::nullopt;
+    DWORD handle = 0;
+    const DWORD size = get_size_(path.c_str(), &handle);
+    if (size == 0) return std::nullopt;
+    std::unique_ptr<char[]> info(new (std::nothrow) char[size]);
+    if (!info || !get_info_(path.c_str(), 0, size, info.get())) return std::nullopt;
+    void* fixed = nullptr;
+    UINT length = 0;
+    if (!query_(info.get(), "\\", &fixed, &length) || !fixed || length < sizeof(VS_FIXEDFILEINFO))
+      return std::nullopt;
+    const auto* file_info = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+    return VersionNumber{file_info->dwFileVersionMS, file_info->dwFileVersionLS};
+  }
+
+ private:
+  using GetSizeFunction = DWORD(WINAPI*)(LPCSTR, LPDWORD);
+  using GetInfoFunction = BOOL(WINAPI*)(LPCSTR, DWORD, DWORD, LPVOID);
+  using QueryFunction = BOOL(WINAPI*)(LPCVOID, LPCSTR, LPVOID*, PUINT);
+
+  VersionLibrary() {
+    char system[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryA(system, sizeof system);
+    if (length == 0 || length >= sizeof system) return;
+    // Loaded for the rest of the program's life.
+    const HMODULE module = LoadLibraryA((std::string(system, length) + "\\version.dll").c_str());
+    if (!module) return;
+    get_size_ = reinterpret_cast<GetSizeFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "GetFileVersionInfoSizeA")));
+    get_info_ = reinterpret_cast<GetInfoFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "GetFileVersionInfoA")));
+    query_ = reinterpret_cast<QueryFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "VerQueryValueA")));
+  }
+
+  GetSizeFunction get_size_ = nullptr;
+  GetInfoFunction get_info_ = nullptr;
+  QueryFunction query_ = nullptr;
+};
+
+// An open file handle, closed when destroyed.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (*this) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The last-write time of `path` as a local DOS date-time; 0 (older than anything) when it
+// cannot be read or lies before 1980.
+uint32_t LastWriteDosStamp(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  FILETIME local;
+  WORD date = 0, time = 0;
+  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
+      !FileTimeToDosDateTime(&local, &date, &time)) {
+    return 0;
+  }
+  return (static_cast<uint32_t>(date) << 16) | time;
+}
+
+// Gives `path` the last-write time of a local DOS date-time. Left unchanged when the file
+// cannot be opened or the stamp is no date.
+void StampFile(const std::string& path, uint32_t dos_stamp) {
+  FILETIME local, universal;
+  if (!DosDateTimeToFileTime(static_cast<WORD>(dos_stamp >> 16), static_cast<WORD>(dos_stamp),
+                             &local) ||
+      !LocalFileTimeToFileTime(&local, &universal)) {
+    return;
+  }
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) SetFileTime(file.get(), nullptr, nullptr, &universal);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Copies the temporary copy of a header file to the destination, or to a replacement file beside
+// it when the destination cannot be overwritten now. Returns the path written.
+std::string CopyFromTemporary(const std::string& from, const std::string& destination,
+                              const FileSource& source) {
+  if (CopyFileA(from.c_str(), destination.c_str(), FALSE)) return destination;
+  ReplacementFile replacement(destination);
+  if (!CopyFileA(from.c_str(), replacement.Path().c_str(), FALSE)) {
+    const DWORD error = GetLastError();
+    throw EInOutError(WriteErrorText(*source.Messages, destination, SystemErrorText(error)));
+  }
+  try {
+    replacement.Schedule(source.WininitPath);
+  } catch (const EInOutError& e) {
+    throw EInOutError(WriteErrorText(*source.Messages, destination, e.Message()));
+  }
+  return replacement.Path();
+}
+
+// Writes data file `record.DataFile` to its destination (or, when that is in use, to a file
+// that replaces it at the next start) and gives it its stored date.
+FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
+                      const std::function<void(int64_t)>& advance) {
+  const TDataFiles& files = *source.DataFiles;
+  const size_t i = record.DataFile;
+  const std::string& destination = record.Destination;
+  const std::string folder = FolderOf(destination);
+  if (!folder.empty()) ForceFolders(folder, *source.Messages);
+
+  std::string written = destination;
+  if (files.DataFilePositions[i] == kNoEntry) {
+    if (!source.ExtractedTempPaths || i >= source.ExtractedTempPaths->size()) {
+      throw EPackageDamaged("Data file " + std::to_string(i) +
+                            " is to be copied from a header file, but the package has only " +
+                            std::to_string(source.ExtractedTempPaths ? source.ExtractedTempPaths->size() : 0) +
+                            " header files.");
+    }
+    written = CopyFromTemporary((*source.ExtractedTempPaths)[i], destination, source);
+    if (advance) advance(files.DataFileSizes[i]);
+  } else {
+    source.PackageFile->SeekPackage(static_cast<uint32_t>(files.DataFilePositions[i]));
+    ExtractEntry(*source.PackageFile, destination, written, *source.Messages, source.PublisherText,
+                 source.WininitPath, [&](int32_t size) {
+                   if (advance) advance(size);
+                 });
+  }
+
+  FileOutcome outcome;
+  outcome.RestartNeeded = written != destination;
+  // A library that is to replace the one in use is registered by nobody: its name is not yet
+  // the destination's.
+  outcome.SelfRegister = !outcome.RestartNeeded && record.SelfRegister;
+  StampFile(written, files.DataFileDates[i]);
+  return outcome;
+}
+
+}  // namespace
+
+bool IsOlderThanPackaged(const std::string& path, const TDataFiles& files, size_t data_file) {
+  const uint32_t existing_date = LastWriteDosStamp(path);
+  const TDataFileVersion& stored = files.DataFileVersions[data_file];
+  std::optional<VersionNumber> existing;
+  if (stored.HasVersion()) existing = VersionLibrary::Get().FileVersion(path);
+  const VersionNumber packaged{stored.MS, stored.LS};
+  return IsOlderVersion(existing_date, existing ? &*existing : nullptr,
+                        files.DataFileDates[data_file], stored.HasVersion() ? &packaged : nullptr);
+}
+
+bool HasSameContent(const std::string& path, uint32_t size, uint32_t crc) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  LARGE_INTEGER file_size;
+  if (!GetFileSizeEx(file.get(), &file_size) || file_size.QuadPart != size) return false;
+  std::unique_ptr<char[]> block(new (std::nothrow) char[kContentBlockSize]);
+  if (!block) return false;
+  uint32_t running = 0;
+  uint64_t total = 0;
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.get(), block.get(), kContentBlockSize, &read, nullptr)) return false;
+    if (read == 0) break;
+    running = CrcUpdate(block.get(), read, running);
+    total += read;
+  }
+  // A file that changed its length while it was read is not the one that was measured.
+  return total == size && running == crc;
+}
+
+FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
+                        const std::function<void(int64_t)>& advance) {
+  const TDataFiles& files = *source.DataFiles;
+  const size_t i = record.DataFile;
+  if (i >= files.Count()) {
+    throw EPackageDamaged("The file " + record.Destination + " names data file " +
+                          std::to_string(i) + ", but the package has " +
+                          std::to_string(files.Count()) + ".");
+  }
+  const std::string& destination = record.Destination;
+  // Neither kept as "the existing file" nor replaced at the next start: a folder is no file.
+  if (IsDirectory(destination)) {
+    throw EInOutError(WriteErrorText(*source.Messages, destination, ""));
+  }
+
+  const FileDecision decision = DecideFile(
+      record.ReplaceMode, Exists(destination),
+      [&] { return IsOlderThanPackaged(destination, files, i); },
+      [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
+  if (decision == FileDecision::Keep) {
+    if (advance) advance(files.DataFileSizes[i]);
+    return FileOutcome{};
+  }
+  return PlaceFile(record, source, advance);
+}
+
+SharedDllCounts::SharedDllCounts() {
+  // A missing key is made: counts are how installers of shared files keep each other's files,
+  // and a count that is never written lets an uninstaller remove a file still in use.
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    key_ = key;
+  }
+}
+
+SharedDllCounts::~SharedDllCounts() { Close(); }
+
+void SharedDllCounts::Close() {
+  if (key_) RegCloseKey(key_);
+  key_ = nullptr;
+}
+
+void SharedDllCounts::Count(TCopyData& record) {
+  DWORD count = 1;
+  if (key_) {
+    DWORD stored = 0, type = 0, size = sizeof stored;
+    if (RegQueryValueExA(key_, record.Destination.c_str(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(&stored), &size) == ERROR_SUCCESS &&
+        size == sizeof stored) {
+      record.Shared = true;
+      count = stored == MAXDWORD ? stored : stored + 1;
+    }
+  }
+  if (record.Shared && key_) {
+    RegSetValueExA(key_, record.Destination.c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&count), sizeof count);
+  }
+}
+
+bool RegisterServer(const std::string& path) {
+  // Its own folder is searched for the libraries it needs, not Setup's.
+  const HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!library) return false;
+  using RegisterFunction = HRESULT(STDAPICALLTYPE*)();
+  const auto register_server = reinterpret_cast<RegisterFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "DllRegisterServer")));
+  bool registered = false;
+  if (register_server) {
+    HRESULT result = E_FAIL;
+    Fault fault;
+    registered = CallGuarded([&] { result = register_server(); }, fault) && result == S_OK;
+  }
+  FreeLibrary(library);
+  return registered;
+}
+
+}  // namespace vantrell
