@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {
@@ -92,13 +91,6 @@ std::optional<TShortcutData> UninstallerShortcut(const std::string& expanded_pat
 std::string ShortcutFilePath(const TShortcutData& shortcut) {
   if (shortcut.Name.empty()) return shortcut.Path;
   return FolderPart(shortcut.Path) + shortcut.Name + ".lnk";
-}
-
-std::optional<std::string> HelpIndexPath(const std::string& path) {
-  const size_t point = path.find_last_of(".\\:");
-  if (point == std::string::npos || path[point] != '.') return std::nullopt;
-  if (AnsiLowerCase(path.substr(point)) != ".hlp") return std::nullopt;
-  return ChangeFileExt(path, ".gid");
 }
 
 int64_t SelectedBytes(const std::vector<TComponentData>& components, const TDataFiles& files) {

@@ -56,9 +56,6 @@ std::optional<TShortcutData> UninstallerShortcut(const std::string& expanded_pat
 // The link file a shortcut is saved as: its folder + Name + ".lnk" when Name is set, else Path.
 std::string ShortcutFilePath(const TShortcutData& shortcut);
 
-// The ".gid" index that the help system keeps beside a ".hlp" file, or nothing for other files.
-std::optional<std::string> HelpIndexPath(const std::string& path);
-
 // The sizes of the data files of every file item of the selected or required components (a data
 // file placed twice counts twice). 64 bits: a package may hold more than 2 GiB.
 int64_t SelectedBytes(const std::vector<TComponentData>& components, const TDataFiles& files);

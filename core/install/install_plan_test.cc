@@ -154,12 +154,6 @@ TEST(InstallPlan, UninstallerShortcutNeedsAProgramMenuFolder) {
   EXPECT_FALSE(UninstallerShortcut("%APPMENU%\\UnPentaro.lnk", 4, "x", "n", "d"));
 }
 
-TEST(InstallPlan, HelpIndexPath) {
-  EXPECT_EQ(HelpIndexPath("C:\\App\\Manual.HLP"), "C:\\App\\Manual.gid");
-  EXPECT_FALSE(HelpIndexPath("C:\\App\\manual.txt"));
-  EXPECT_FALSE(HelpIndexPath("C:\\App.hlp\\manual"));
-}
-
 TEST(InstallPlan, SelectedBytesCountsEveryFileItemOfChosenComponentsIn64Bits) {
   std::vector<TComponentData> components = SampleComponents();
   TDataFiles files;

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "core/files/file_decision.h"
 #include "core/install/file_type_phase.h"
 #include "core/install/install_log.h"
 #include "core/install/registry_phase.h"
@@ -140,7 +141,7 @@ void TInstallation::FilePhase(SharedDllCounts& shared) {
       form_.AskContinue(e.what());
     }
     new_files_.Add(record.Destination);
-    if (auto index = HelpIndexPath(record.Destination)) new_files_.Add(*index);
+    if (const std::string index = HelpIndexPath(record.Destination); !index.empty()) new_files_.Add(index);
     log_.WriteLine(record.Destination);
   }
 }
@@ -214,7 +215,7 @@ void TInstallation::FileTypePhase() {
 void TInstallation::KeepPlannedPaths() {
   for (const TCopyData& record : plan_.CopyList) {
     new_files_.Add(record.Destination);
-    if (auto index = HelpIndexPath(record.Destination)) new_files_.Add(*index);
+    if (const std::string index = HelpIndexPath(record.Destination); !index.empty()) new_files_.Add(index);
   }
   for (const TShortcutData& shortcut : plan_.ShortcutList) new_files_.Add(ShortcutFilePath(shortcut));
   for (const TURLData& url : plan_.URLList) new_files_.Add(url.Path);

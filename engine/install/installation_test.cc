@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
+#include "engine/install/manifest_packages.h"
 #include "engine/setup/form_setup.h"
 #include "engine/wizard/progress_rows.h"
 #include "engine/wizard/wizard_test_support.h"
-#include "tools/vpack/builder.h"
-#include "tools/vpack/manifest.h"
 
 namespace vantrell {
 namespace {
@@ -84,10 +83,7 @@ class InstallationTest : public ::testing::Test {
   // Builds the package of `manifest` and opens the main window on it, prepared.
   void Open(const std::string& manifest) {
     const std::string package = scratch_.Path("setup" + std::to_string(++packages_) + ".pkg");
-    vpack::BuildOptions options;
-    options.Output = package;
-    options.Threads = 1;
-    vpack::BuildPackage(vpack::ParseManifest(manifest, scratch_.Path("setup.toml"), scratch_.Path()), options);
+    install_test::BuildManifestPackage(manifest, scratch_.Path(), package);
     form_ = std::make_unique<TFormSetup>(application_, package);
     form_->RemovesOwnFileAtEnd = false;
     form_->RestartWindows = [this] {
