@@ -24,10 +24,11 @@ struct TFileType;
 inline constexpr const char* kLogFileStem = "Pentaro";
 inline constexpr const char* kLogFileExtension = ".log";
 
+inline constexpr int kMaxLogFileNumber = 99999;
+
 // `folder` + "\Pentaro.log", or the first of "\Pentaro1.log", "\Pentaro2.log" ... for which
 // `file_exists` is false. A folder that ends in a backslash gets no second one. Throws
 // EInOutError when every number up to kMaxLogFileNumber is taken.
-inline constexpr int kMaxLogFileNumber = 99999;
 std::string ChooseLogPath(const std::string& folder,
                           const std::function<bool(const std::string&)>& file_exists);
 
@@ -104,7 +105,8 @@ struct PreviousLogTargets {
 // own guard, so that damage ends only the part it is in; what was read before stays. Errors of
 // `reader` and of ShowNotice are swallowed the same way; nothing is thrown. Numbers are decimal
 // with an optional sign and nothing else (no blanks). Recomputes Required of the components once
-// their selection was read, also when the log ends inside the component list.
+// their selection was read, also when the log ends inside the component list. A file-type block
+// or a verb that the log cuts short leaves the file types as they were.
 void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets);
 
 }  // namespace vantrell
