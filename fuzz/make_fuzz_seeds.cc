@@ -1,8 +1,11 @@
-// Writes a few valid packages into a corpus folder so the fuzzer starts from real structure, and
-// with a second folder named, sound scripts for the script sections target there.
+// Writes a few valid packages and an installation log into a corpus folder so the fuzzer starts
+// from real structure, and with a second folder named, sound scripts for the script sections
+// target there.
 #include <cstdio>
 #include <string>
 
+#include "core/folders/special_folders.h"
+#include "core/install/install_log.h"
 #include "core/package/package_writer.h"
 #include "core/script/setup_script.h"
 
@@ -71,6 +74,36 @@ std::string ScriptSeed(int header_files) {
   return std::string(1, static_cast<char>(header_files)) + e.BeforeArrays + e.Arrays + e.AfterArrays;
 }
 
+// The log of an installation with every section filled.
+std::string LogSeed() {
+  StringLogSink log;
+  LogHeader header;
+  header.ProductTitle = "Mirelda Demo 1.0";
+  header.ReleaseDate = 36526;
+  header.PublisherName = "Mirelda";
+  header.ProductName = "Demo";
+  header.ProductVersion = "1.0";
+  header.UninstallerTexts = {"u59", "u60", "u61", "u62", "u63", "u64"};
+  header.LogProgramLine = LogProgramLine("C:\\Program Files\\Demo\\log.exe", "/x");
+  WriteLogHeader(log, header);
+  SpecialFolders folders;
+  folders.Add(kAppFolderKey, {"&Application folder", "C:\\Program Files\\Demo", false});
+  folders.Add("%DATA%", {"Data", "C:\\Data\\", true});
+  WriteLogFolders(log, folders);
+  std::vector<TComponentData> components(2);
+  components[0].Name = "Program";
+  components[0].Selected = true;
+  components[1].Name = "tools";
+  components[1].Required = true;
+  WriteLogComponents(log, components);
+  for (const char* line : {"C:\\Program Files\\Demo\\demo.exe", "C:\\Windows\\UnPentaro.exe", "%%%",
+                           "HKEY_CURRENT_USER\\Software\\Demo\tPath", "%%%", ".dmo", "", "Demo", "",
+                           "C:\\Program Files\\Demo\\demo.exe,0", "open", "", "\"C:\\Demo\\demo.exe\" \"%1\"",
+                           "print", "old", "new", "%", ".old", "", "", "", "", "%", "%%%"})
+    log.WriteLine(line);
+  return log.Text();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +112,7 @@ int main(int argc, char** argv) {
     for (int h = 0; h < 3; ++h)
       if (!WriteSeed(std::string(argv[2]) + "/script" + std::to_string(h), ScriptSeed(h))) return 1;
   }
+  if (!WriteSeed(std::string(argv[1]) + "/log0", LogSeed())) return 1;
   for (int variant = 0; variant < 3; ++variant) {
     HeaderBlocksImage image;
     image.messages_text = "Caption %s\r\nOne\nTwo\r\n\r\nVolume %d\r\n";

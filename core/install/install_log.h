@@ -24,8 +24,11 @@ struct TFileType;
 inline constexpr const char* kLogFileStem = "Pentaro";
 inline constexpr const char* kLogFileExtension = ".log";
 
+inline constexpr int kMaxLogFileNumber = 99999;
+
 // `folder` + "\Pentaro.log", or the first of "\Pentaro1.log", "\Pentaro2.log" ... for which
-// `file_exists` is false.
+// `file_exists` is false. A folder that ends in a backslash gets no second one. Throws
+// EInOutError when every number up to kMaxLogFileNumber is taken.
 std::string ChooseLogPath(const std::string& folder,
                           const std::function<bool(const std::string&)>& file_exists);
 
@@ -44,6 +47,10 @@ struct LogHeader {
 // the parameters when there are any. Empty when `installed_path` is.
 std::string LogProgramLine(const std::string& installed_path, const std::string& parameters);
 
+// `text` as one line of the log: a carriage return or line feed inside it (a package text may
+// hold one) becomes a blank, so that it cannot shift the lines after it.
+std::string LogLineText(const std::string& text);
+
 // The header, then the special folders (count, then key, caption, ["*"]path per item), then the
 // components (count, then name and "", "S", "R" or "SR" per component).
 void WriteLogHeader(LogSink& log, const LogHeader& header);
@@ -55,10 +62,19 @@ class LogLineReader {
  public:
   virtual ~LogLineReader() = default;
   // False at the end of the file. Throws EInOutError when the file cannot be read, or when a line
-  // is longer than kMaxLogLineLength (a log never holds one: the file is damaged).
+  // is longer than kMaxLogLineLength (a log never holds one: the file is damaged); nothing after
+  // such a line is read, later calls return false.
   virtual bool ReadLine(std::string& line) = 0;
 };
 inline constexpr size_t kMaxLogLineLength = 65536;
+
+// Bounds of what the reader takes from an earlier log, so that a damaged or hostile file costs
+// bounded time and memory: it stops, as at a damage, after kMaxLogLines lines or kMaxLogBytes
+// bytes of line text, and at a folder or component count, a file-type block or a verb beyond
+// kMaxLogItems (a real log holds a few dozen of each).
+inline constexpr size_t kMaxLogLines = 1000000;
+inline constexpr size_t kMaxLogBytes = 64u << 20;
+inline constexpr int32_t kMaxLogItems = 4096;
 
 // Splits a text held in memory (tests, fuzzing).
 class StringLogLineReader : public LogLineReader {
@@ -71,7 +87,8 @@ class StringLogLineReader : public LogLineReader {
   size_t pos_ = 0;
 };
 
-// What reading an earlier log changes. Every member is filled in place.
+// What reading an earlier log changes. Every member is filled in place; the five pointers must be
+// set, the functions may be empty (then every path counts as existing and no notice is shown).
 struct PreviousLogTargets {
   SpecialFolders* Folders = nullptr;
   std::vector<TComponentData>* Components = nullptr;
@@ -86,8 +103,10 @@ struct PreviousLogTargets {
 
 // Reads an earlier log from its first line: the header part and then the rest, each under its
 // own guard, so that damage ends only the part it is in; what was read before stays. Errors of
-// `reader` are swallowed the same way. Recomputes Required of the components after their
-// selection was read.
+// `reader` and of ShowNotice are swallowed the same way; nothing is thrown. Numbers are decimal
+// with an optional sign and nothing else (no blanks). Recomputes Required of the components once
+// their selection was read, also when the log ends inside the component list. A file-type block
+// or a verb that the log cuts short leaves the file types as they were.
 void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets);
 
 }  // namespace vantrell

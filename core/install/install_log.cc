@@ -1,0 +1,293 @@
+#include "core/install/install_log.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/folders/special_folders.h"
+#include "core/script/components.h"
+#include "core/script/file_types.h"
+#include "core/script/header_fields.h"
+#include "core/util/ansi_case.h"
+#include "core/util/exceptions.h"
+
+namespace vantrell {
+
+// --- the log's name
+
+std::string ChooseLogPath(const std::string& folder,
+                          const std::function<bool(const std::string&)>& file_exists) {
+  const std::string stem =
+      folder + (!folder.empty() && folder.back() == '\\' ? "" : "\\") + kLogFileStem;
+  std::string candidate = stem + kLogFileExtension;
+  for (int n = 1; file_exists(candidate); ++n) {
+    if (n > kMaxLogFileNumber)
+      throw EInOutError("No free name for the installation log is left in " + folder);
+    candidate = stem + std::to_string(n) + kLogFileExtension;
+  }
+  return candidate;
+}
+
+// --- writing
+
+std::string LogProgramLine(const std::string& installed_path, const std::string& parameters) {
+  if (installed_path.empty()) return "";
+  std::string line = installed_path.find(' ') == std::string::npos ? installed_path
+                                                                   : "\"" + installed_path + "\"";
+  if (!parameters.empty()) line += " " + parameters;
+  return line;
+}
+
+std::string LogLineText(const std::string& text) {
+  std::string line = text;
+  std::replace(line.begin(), line.end(), '\r', ' ');
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+void WriteLogHeader(LogSink& log, const LogHeader& header) {
+  log.WriteLine("; Vantrell Installation Log");
+  log.WriteLine("; Please do not delete or alter this file.");
+  log.WriteLine("; It is needed whenever you want to update or uninstall " + LogLineText(header.ProductTitle));
+  log.WriteLine("; Written by the installer of the Vantrell package builder,");
+  log.WriteLine("; made by Mirelda.");
+  log.WriteLine("1");
+  log.WriteLine(LogLineText(header.ProductTitle));
+  const CalendarDate date = DateFromDayNumber(header.ReleaseDate);
+  log.WriteLine(std::to_string(date.Year));
+  log.WriteLine(std::to_string(date.Month));
+  log.WriteLine(std::to_string(date.Day));
+  log.WriteLine(LogLineText(header.PublisherName));
+  log.WriteLine(LogLineText(header.ProductName));
+  log.WriteLine(LogLineText(header.ProductVersion));
+  for (const std::string& text : header.UninstallerTexts) log.WriteLine(LogLineText(text));
+  log.WriteLine(LogLineText(header.LogProgramLine));
+}
+
+void WriteLogFolders(LogSink& log, const SpecialFolders& folders) {
+  log.WriteLine(std::to_string(folders.size()));
+  for (const SpecialFolders::Item& item : folders) {
+    log.WriteLine(LogLineText(item.Key));
+    log.WriteLine(LogLineText(item.Folder->Caption));
+    log.WriteLine((item.Folder->Shared ? "*" : "") + LogLineText(item.Folder->Path));
+  }
+}
+
+void WriteLogComponents(LogSink& log, const std::vector<TComponentData>& components) {
+  log.WriteLine(std::to_string(components.size()));
+  for (const TComponentData& c : components) {
+    log.WriteLine(LogLineText(c.Name));
+    log.WriteLine(std::string(c.Selected ? "S" : "") + (c.Required ? "R" : ""));
+  }
+}
+
+// --- reading
+
+bool StringLogLineReader::ReadLine(std::string& line) {
+  if (pos_ >= text_.size()) return false;
+  size_t end = text_.find_first_of("\r\n", pos_);
+  if (end == std::string::npos) end = text_.size();
+  if (end - pos_ > kMaxLogLineLength) {
+    pos_ = text_.size();
+    throw EInOutError("A line of the installation log is too long");
+  }
+  line.assign(text_, pos_, end - pos_);
+  pos_ = end;
+  if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+  return true;
+}
+
+namespace {
+
+// The lines of the log as the reader takes them: the end of the file is an error ("EOF"), and
+// so is going beyond the bounds of a sound log.
+class LogLines {
+ public:
+  explicit LogLines(LogLineReader& reader) : reader_(reader) {}
+
+  std::string Next() {
+    std::string line;
+    if (lines_ >= kMaxLogLines || bytes_ > kMaxLogBytes)
+      throw EInOutError("The installation log is too large");
+    if (!reader_.ReadLine(line)) throw EInOutError("EOF");
+    ++lines_;
+    bytes_ += line.size();
+    return line;
+  }
+
+  // A count or a field of the date.
+  int32_t NextInteger() { return ParseDecimalInteger(Next()); }
+
+  // A count of items that follow.
+  int32_t NextCount() {
+    const int32_t count = NextInteger();
+    if (count > kMaxLogItems) throw EInOutError("The installation log lists too many items");
+    return count;
+  }
+
+ private:
+  LogLineReader& reader_;
+  size_t lines_ = 0;
+  size_t bytes_ = 0;
+};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// The day number of a calendar date between the years 1 and 9999; EConvertError otherwise.
+int32_t ValidDayNumber(int32_t year, int32_t month, int32_t day) {
+  static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool valid = year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+                     day <= kMonthDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+  if (!valid) throw EConvertError("Invalid argument to date encode");
+  return DayNumberFromDate(year, month, day);
+}
+
+void ReadHeaderPart(LogLines& lines, const PreviousLogTargets& targets) {
+  std::string version = lines.Next();
+  while (version.empty() || version[0] == ';') version = lines.Next();
+  ParseDecimalInteger(version);  // only its form matters
+  const std::string title = lines.Next();
+  const int32_t year = lines.NextInteger();
+  const int32_t month = lines.NextInteger();
+  const int32_t day = lines.NextInteger();
+  const int32_t release_date = ValidDayNumber(year, month, day);
+  for (int i = 0; i < 3; ++i) lines.Next();  // publisher, name, version
+  if (targets.ShowNotice) targets.ShowNotice(title, release_date);
+  for (int i = 0; i < 7; ++i) lines.Next();  // the uninstaller's texts and the log program
+}
+
+void ReadFolders(LogLines& lines, SpecialFolders& folders) {
+  const int32_t count = lines.NextCount();
+  for (int32_t i = 0; i < count; ++i) {
+    RecordedFolder recorded;
+    recorded.Key = lines.Next();
+    recorded.Caption = lines.Next();
+    recorded.PathLine = lines.Next();
+    MergeRecordedFolders(folders, {recorded});
+  }
+}
+
+void ReadComponentChoices(LogLines& lines, std::vector<TComponentData>& components) {
+  const int32_t count = lines.NextCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string name = lines.Next();
+    const std::string flags = AnsiUpperCase(lines.Next());
+    auto found = std::find_if(components.rbegin(), components.rend(),
+                              [&](const TComponentData& c) { return AnsiSameText(c.Name, name); });
+    if (found != components.rend() && found->Optional)
+      found->Selected = flags.find('S') != std::string::npos;
+  }
+}
+
+// Adds `items` to `list` in sorted order, so that each one goes to the end and a long section
+// costs no more than sorting it. Equal items keep their order: the first one read is kept.
+void AddSorted(TSortedStrings& list, std::vector<std::string>& items) {
+  std::stable_sort(items.begin(), items.end(),
+                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
+  for (const std::string& item : items) list.Add(item);
+  items.clear();
+}
+
+// The lines up to "%%%" that `keep` accepts (all when it is empty). What was read stays in
+// `list` also when the section ends early.
+void ReadListSection(LogLines& lines, TSortedStrings& list,
+                     const std::function<bool(const std::string&)>& keep) {
+  std::vector<std::string> read;
+  try {
+    for (std::string line = lines.Next(); line != kLogEndOfSection; line = lines.Next())
+      if (!keep || keep(line)) read.push_back(std::move(line));
+  } catch (...) {
+    AddSorted(list, read);
+    throw;
+  }
+  AddSorted(list, read);
+}
+
+std::string JoinLines(std::initializer_list<const std::string*> lines) {
+  std::string text;
+  for (const std::string* line : lines) {
+    if (line != *lines.begin()) text += "\r\n";
+    text += *line;
+  }
+  return text;
+}
+
+TFileType& FindOrAddFileType(std::vector<TFileType>& types, const std::string& extension) {
+  auto found = std::find_if(types.rbegin(), types.rend(),
+                            [&](const TFileType& t) { return AnsiSameText(t.Extension, extension); });
+  if (found != types.rend()) return *found;
+  TFileType type;
+  type.LogOnly = true;
+  type.Extension = extension;
+  type.IconFile = kNoDataFile;
+  types.push_back(std::move(type));
+  return types.back();
+}
+
+TFileTypeAction& FindOrAddAction(TFileType& type, const std::string& verb) {
+  for (auto& [key, action] : type.Actions)
+    if (key == verb) return action;
+  TFileTypeAction action;
+  action.LogOnly = true;
+  action.Verb = verb;
+  action.Program = kNoDataFile;
+  type.Actions.emplace_back(verb, std::move(action));
+  return type.Actions.back().second;
+}
+
+// A block's records change only once its lines are complete: a type or verb cut short by the end
+// of the log would go into the next log as a broken block.
+void ReadFileTypeBlocks(LogLines& lines, std::vector<TFileType>& types) {
+  int32_t blocks = 0, verbs = 0;
+  for (std::string extension = lines.Next(); extension != kLogEndOfSection; extension = lines.Next()) {
+    if (++blocks > kMaxLogItems) throw EInOutError("The installation log lists too many file types");
+    std::string prior_description = lines.Next();
+    const std::string description = lines.Next();
+    std::string prior_icon = lines.Next();
+    const std::string icon = lines.Next();
+    TFileType& type = FindOrAddFileType(types, extension);
+    type.Logged = true;
+    type.LoggedText = JoinLines({&extension, &prior_description, &description, &prior_icon, &icon});
+    type.PriorDescription = std::move(prior_description);
+    type.PriorIcon = std::move(prior_icon);
+    for (std::string verb = lines.Next(); verb != "%"; verb = lines.Next()) {
+      if (++verbs > kMaxLogItems) throw EInOutError("The installation log lists too many verbs");
+      std::string prior_command = lines.Next();
+      const std::string command = lines.Next();
+      TFileTypeAction& action = FindOrAddAction(type, AnsiLowerCase(verb));
+      action.Logged = true;
+      action.LoggedText = JoinLines({&verb, &prior_command, &command});
+      action.PriorCommand = std::move(prior_command);
+    }
+  }
+}
+
+void ReadRestPart(LogLines& lines, PreviousLogTargets& targets) {
+  ReadFolders(lines, *targets.Folders);
+  try {
+    ReadComponentChoices(lines, *targets.Components);
+  } catch (...) {
+    UpdateRequired(*targets.Components);
+    throw;
+  }
+  UpdateRequired(*targets.Components);
+  ReadListSection(lines, targets.OldFiles->emplace(), targets.FileExists);
+  ReadListSection(lines, targets.RegistryLog->emplace(), nullptr);
+  ReadFileTypeBlocks(lines, *targets.FileTypes);
+}
+
+}  // namespace
+
+void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets) {
+  LogLines lines(reader);
+  // Damage ends the part it is in, silently; the rest goes on from the line where it stopped.
+  try {
+    ReadHeaderPart(lines, targets);
+  } catch (const std::exception&) {
+  }
+  try {
+    ReadRestPart(lines, targets);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace vantrell

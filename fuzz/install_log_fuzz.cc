@@ -1,0 +1,85 @@
+// A damaged or hostile earlier log must never escape the reader as an error, crash it, hang it or
+// make it allocate without bound; what it takes over must still make a sound new log.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/folders/special_folders.h"
+#include "core/install/install_log.h"
+#include "core/script/components.h"
+#include "core/script/file_types.h"
+#include "core/util/ansi_case.h"
+
+namespace {
+
+using namespace vantrell;
+
+TComponentData Component(const char* name, bool optional, bool selected, std::vector<uint8_t> dependencies) {
+  TComponentData c;
+  c.Name = name;
+  c.Optional = optional;
+  c.Selected = selected;
+  c.Dependencies = std::move(dependencies);
+  return c;
+}
+
+size_t LineCount(const std::string& text) {
+  StringLogLineReader reader(text);
+  size_t count = 0;
+  for (std::string line; reader.ReadLine(line);) ++count;
+  return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  SpecialFolders folders;
+  folders.Add(kAppFolderKey, {"&Application folder", "C:\\Program Files\\Demo", false});
+  folders.Add(kAppMenuKey, {"&Program menu", "C:\\Menu\\Demo", false});
+  std::vector<TComponentData> components;
+  components.push_back(Component("Program", false, true, {}));
+  components.push_back(Component("Tools", true, false, {2}));
+  components.push_back(Component("Docs", true, false, {1, 9}));
+  std::vector<TFileType> types(1);
+  types[0].Extension = ".dmo";
+  types[0].IconFile = 0;
+  TFileTypeAction open;
+  open.Verb = "Open";
+  open.Program = 0;
+  types[0].Actions = {{"open", open}};
+  std::optional<TSortedStrings> old_files, registry_log;
+
+  PreviousLogTargets targets;
+  targets.Folders = &folders;
+  targets.Components = &components;
+  targets.FileTypes = &types;
+  targets.OldFiles = &old_files;
+  targets.RegistryLog = &registry_log;
+  targets.FileExists = [](const std::string& path) { return path.size() % 2 == 0; };
+  int notices = 0;
+  targets.ShowNotice = [&](const std::string&, int32_t) { ++notices; };
+
+  StringLogLineReader reader(std::string(reinterpret_cast<const char*>(data), size));
+  ReadPreviousLogLines(reader, targets);  // an error that escapes is a finding
+
+  if (notices > 1) __builtin_trap();
+  if (folders.size() > 2 + kMaxLogItems || types.size() > 1 + kMaxLogItems) __builtin_trap();
+  for (const auto& item : folders)
+    if (AnsiUpperCase(item.Key) != item.Key) __builtin_trap();
+  for (const TFileType& t : types) {
+    if (t.LogOnly && (!t.Logged || t.IconFile != kNoDataFile || !t.DisplayText.empty())) __builtin_trap();
+    for (const auto& [verb, action] : t.Actions) {
+      if (action.LogOnly && (!action.Logged || action.Program != kNoDataFile || AnsiLowerCase(verb) != verb))
+        __builtin_trap();
+    }
+  }
+
+  // The next log keeps its layout whatever the texts taken over hold.
+  StringLogSink sink;
+  WriteLogFolders(sink, folders);
+  WriteLogComponents(sink, components);
+  if (LineCount(sink.Text()) != 2 + 3 * folders.size() + 2 * components.size()) __builtin_trap();
+  return 0;
+}
