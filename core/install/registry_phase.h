@@ -12,6 +12,9 @@
 
 namespace vantrell {
 
+// Below HKEY_LOCAL_MACHINE: the maker's key (the log's path under the product's name) and the
+// parent of the uninstall entries.
+inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
 inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Walks `script` from its first byte: per root section a marker, the root name and its key body.
