@@ -24,7 +24,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
   return out;
 }
 
-std::pair<std::string, TFileTypeAction> Action(const std::string& verb, uint16_t program, const std::string& parameters) {
+std::pair<std::string, TFileTypeAction> Action(const std::string& verb, uint16_t program,
+                                               const std::string& parameters) {
   TFileTypeAction action;
   action.Verb = verb;
   action.Program = program;

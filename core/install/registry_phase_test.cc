@@ -150,7 +150,8 @@ TEST(RegistryPhase, MakerValueUninstallEntryAndSection) {
                       log_path, log);
 
   EXPECT_EQ(registry.String("HKEY_LOCAL_MACHINE\\Software\\Mirelda\\Harlune", "Sample App"), log_path);
-  const std::string uninstall = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App";
+  const std::string uninstall =
+      "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App";
   EXPECT_EQ(registry.String(uninstall, "DisplayName"), "Mirelda Sample App 1.0");
   EXPECT_EQ(registry.String(uninstall, "UninstallString"),
             "C:\\WINDOWS\\UnPentaro.exe \"C:\\Program Files\\Sample App\\Pentaro.log\"");
@@ -159,8 +160,10 @@ TEST(RegistryPhase, MakerValueUninstallEntryAndSection) {
   WriteRegistrySection(sink, log);
   EXPECT_EQ(sink.Text(),
             "HKEY_CURRENT_USER\\Software\\Vendor\tPath\r\n"
-            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App\tDisplayName\r\n"
-            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App\tUninstallString\r\n"
+            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App"
+            "\tDisplayName\r\n"
+            "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample App"
+            "\tUninstallString\r\n"
             "HKEY_LOCAL_MACHINE\\Software\\Mirelda\\Harlune\tSample App\r\n"
             "%%%\r\n");
 }

@@ -72,8 +72,9 @@ TEST(Win32Registry, KeysAndValuesRoundTrip) {
   inner.reset();
 
   // Stored as the system's own tools expect: texts with their zero, numbers as four bytes.
-  EXPECT_EQ(scratch.Raw("Inner", "Name"), (std::pair<DWORD, std::string>{REG_SZ, std::string("C:\\Program Files\\App\0", 21)}));
-  EXPECT_EQ(scratch.Raw("Inner", "Count"), (std::pair<DWORD, std::string>{REG_DWORD, std::string("\x05\xFF\xFF\xFF", 4)}));
+  using Stored = std::pair<DWORD, std::string>;
+  EXPECT_EQ(scratch.Raw("Inner", "Name"), (Stored{REG_SZ, std::string("C:\\Program Files\\App\0", 21)}));
+  EXPECT_EQ(scratch.Raw("Inner", "Count"), (Stored{REG_DWORD, std::string("\x05\xFF\xFF\xFF", 4)}));
 
   std::unique_ptr<RegistryKey> opened = root->OpenSubkey(scratch.Path() + "\\Inner");
   ASSERT_NE(opened, nullptr);
