@@ -8,7 +8,9 @@ native=(build-essential cmake ninja-build pkg-config git
         libtomlplusplus-dev libcli11-dev libdeflate-dev
         clang libclang-rt-14-dev
         g++-mingw-w64-i686 libz-mingw-w64-dev
-        xvfb imagemagick x11-utils xdotool)
+        xvfb imagemagick x11-utils xdotool
+        # liblnk-utils: lnkinfo, an outside reader of the shell links the engine tests save.
+        liblnk-utils)
 # fonts-wine: the system fonts of Wine ("MS Sans Serif", Marlett for caption buttons).
 wine_fonts=(fonts-wine)
 wine_pkgs=(wine wine32:i386 wine64 "${wine_fonts[@]}")

@@ -17,8 +17,11 @@ struct TFileType;
 
 // Walks `types` in order, registering through `registry` and writing one block per registered
 // or carried type to `log`, then "%%%". `installed_paths` holds per data file its installed path
-// (empty: not installed). `progress` gets k + 1 after type k, except after a type whose extension
-// key could not be written. Throws only what `log` throws.
+// (empty or missing: not installed). A type with a block in the previous log keeps that block
+// when it is not registered now: unchecked, known only from that log, or skipped because none of
+// its programs is installed or its keys cannot be written. A type with an empty extension, or one
+// holding "", is never registered. `progress` gets k + 1 after type k, except after a type whose
+// extension key could not be written. Throws only what `log` throws.
 void RegisterFileTypes(const std::vector<TFileType>& types, const std::vector<std::string>& installed_paths,
                        Registry& registry, LogSink& log, const std::function<void(size_t)>& progress);
 

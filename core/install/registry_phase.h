@@ -12,12 +12,19 @@
 
 namespace vantrell {
 
+// Below HKEY_LOCAL_MACHINE: the maker's key (the log's path under the product's name) and the
+// parent of the uninstall entries.
+inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
 inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
 // Walks `script` from its first byte: per root section a marker, the root name and its key body.
 // Keys are created and values written through `registry` (failures pass unnoticed), text values
 // after `expand` (folder variables); each value's "key path TAB name" line goes to
-// `registry_log`. `progress` gets the 1-based script position after every key body.
+// `registry_log`, the path beginning with the root's name as the script spells it. `progress`
+// gets the 1-based script position of every key body's closing byte, inner bodies first. A root
+// other than HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE is passed over with its whole body.
+// Throws what `expand` throws, and EPackageDamaged for a script that cannot be walked (the
+// package reader refuses those already) before anything is written.
 void ApplyRegistryScript(const std::string& script, Registry& registry,
                          const std::function<std::string(const std::string&)>& expand,
                          TSortedStrings& registry_log, const std::function<void(size_t)>& progress);

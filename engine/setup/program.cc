@@ -7,6 +7,7 @@
 
 #include "core/setup/command_line.h"
 #include "core/util/exceptions.h"
+#include "engine/install/shell_link.h"
 #include "engine/setup/form_setup.h"
 #include "ui/application.h"
 
@@ -36,6 +37,7 @@ void ShowUnhandledError(const std::exception& error) {
 }  // namespace
 
 int RunSetup(const std::string& command_line) {
+  const ComInitialization com;  // shell links are saved through COM; it stays up for the whole run
   std::vector<std::string> parameters = ParseParameters(command_line);
   if (parameters.size() != 1 || !IsExistingFile(parameters[0])) {
     MessageBoxA(nullptr, kRefusalText, kRefusalCaption, MB_ICONERROR);
