@@ -163,6 +163,66 @@ std::vector<std::pair<std::string, std::string>> DemoFiles(const DemoPaths& p) {
   };
 }
 
+// The log of a first installation of the demo, line by line as the uninstaller reads it.
+std::string ExpectedDemoLog(const DemoPaths& p) {
+  const std::string app = p.App + "\\DemoApp.exe";
+  const std::vector<std::string> lines = {
+      "; Vantrell Installation Log",
+      "; Please do not delete or alter this file.",
+      "; It is needed whenever you want to update or uninstall Mirelda Vantrell Demo 1.2",
+      "; Written by the installer of the Vantrell package builder,",
+      "; made by Mirelda.",
+      "1",
+      "Mirelda Vantrell Demo 1.2",
+      "2024", "5", "1",
+      "Mirelda", "Vantrell Demo", "1.2",
+      // The uninstaller's texts, unformatted.
+      "Removes %s from this computer", "Uninstall",
+      "Do you really want to remove this product and all of its parts?",
+      "Removing the files of the product", "The product has been removed from this computer.",
+      "Some files could not be removed; you may delete them yourself.",
+      "\"" + app + "\" /uninstalled",
+      "3",
+      "%APPFOLDER%", "&Application folder", p.App,
+      "%APPCOMMONFOLDER%", "Co&mmon files folder", "*" + p.Common,
+      "%APPMENU%", "&Program menu folder", p.Menu,
+      "3",
+      "Program", "S",
+      "Documents", "S",
+      "Samples", "",
+      // Files in data-file order after the uninstaller, then links, then internet shortcuts.
+      p.Uninstaller(),
+      p.App + "\\readme.txt",
+      app,
+      p.Common + "\\Docs\\manual.txt",
+      p.Menu + "\\Vantrell Demo.lnk",
+      p.Menu + "\\Read me.lnk",
+      p.Desktop + "\\Vantrell Demo.lnk",
+      p.Menu + "\\Uninstall Mirelda Vantrell Demo 1.2.lnk",
+      p.Menu + "\\Vantrell Demo on the web.url",
+      "%%%",
+      // Sorted ignoring case; a tab sorts before every letter and the backslash.
+      "HKEY_CURRENT_USER\\Software\\Mirelda\\Vantrell Demo\tInstallFolder",
+      "HKEY_CURRENT_USER\\Software\\Mirelda\\Vantrell Demo\tRuns",
+      "HKEY_CURRENT_USER\\Software\\Mirelda\\Vantrell Demo\tWindowPlacement",
+      "HKEY_CURRENT_USER\\Software\\Mirelda\\Vantrell Demo\\Settings\t",
+      "HKEY_CURRENT_USER\\Software\\Mirelda\\Vantrell Demo\\Settings\tSamples",
+      std::string("HKEY_LOCAL_MACHINE\\") + kUninstallDemo + "\tDisplayName",
+      std::string("HKEY_LOCAL_MACHINE\\") + kUninstallDemo + "\tUninstallString",
+      "HKEY_LOCAL_MACHINE\\Software\\Mirelda\\Harlune\tVantrell Demo",
+      "HKEY_LOCAL_MACHINE\\Software\\Mirelda\\Vantrell Demo\tVersion",
+      "%%%",
+      ".vdemo", "", "Vantrell Demo document", "", app + ",0",
+      "open", "", "\"" + app + "\" \"%1\"",
+      "print", "", "\"" + app + "\" /print \"%1\"",
+      "%",
+      "%%%",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
   const std::string package = BuildDemo();
   {
@@ -194,8 +254,9 @@ TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
             "\"" + paths_.App + "\\DemoApp.exe\" \"%1\"");
   for (const std::string& link : {paths_.Menu + "\\Vantrell Demo.lnk", paths_.Menu + "\\Read me.lnk",
                                   paths_.Desktop + "\\Vantrell Demo.lnk",
-                                  paths_.Menu + "\\Uninstall Vantrell Demo 1.2.lnk"})
+                                  paths_.Menu + "\\Uninstall Mirelda Vantrell Demo 1.2.lnk"})
     EXPECT_TRUE(Win32FileExists(link)) << link;
+  EXPECT_EQ(Win32ReadFile(paths_.Log()), ExpectedDemoLog(paths_));
   EXPECT_EQ(Win32ReadFile(paths_.Menu + "\\Vantrell Demo on the web.url"),
             "[InternetShortcut]\r\nURL=https://www.mirelda.example/demo\r\n");
 }
@@ -316,7 +377,7 @@ TEST_F(InstallTest, NoToAFileErrorEndsTheFilesButTheInstallationFinishes) {
   EXPECT_TRUE(ControlVisible(run.Window(), id::kBtnDone));
   EXPECT_FALSE(Win32FileExists(paths_.Common + "\\Docs\\manual.txt")) << "files after the refused one are skipped";
   EXPECT_FALSE(Win32FileExists(paths_.Menu + "\\Vantrell Demo.lnk")) << "and so are the shortcuts";
-  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallDemo, "DisplayName"), "Vantrell Demo 1.2")
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallDemo, "DisplayName"), "Mirelda Vantrell Demo 1.2")
       << "the registry phase still runs";
   PostMessageA(run.Window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(run.Process().WaitForExit(), 0u);

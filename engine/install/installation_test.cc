@@ -163,9 +163,10 @@ TEST_F(InstallationTest, NoToAnErrorOnTheThirdFileSkipsTheRestOfTheFilesButFinis
     std::vector<BoxAnswerer::Box> boxes = no.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
     const std::string title = product_ + " 1.0";
-    EXPECT_EQ(boxes[0].text.rfind(form_->Messages.Format(66, {title}) + "\r\r", 0), 0u) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(app_ + "\\b.txt"), std::string::npos) << boxes[0].text;
-    EXPECT_TRUE(boxes[0].text.ends_with("\r\r" + form_->Messages.Format(67, {title}))) << boxes[0].text;
+    // The box's text control gives the text without the carriage returns between the parts.
+    const std::string expected = form_->Messages.Format(66, {title}) + form_->Messages.Format(73, {app_ + "\\b.txt"});
+    EXPECT_EQ(boxes[0].text.rfind(expected, 0), 0u) << boxes[0].text;
+    EXPECT_TRUE(boxes[0].text.ends_with(form_->Messages.Format(67, {title}))) << boxes[0].text;
     EXPECT_EQ(boxes[0].caption, form_->Caption());
   }
   EXPECT_TRUE(form_->ErrorReported);
