@@ -5,9 +5,6 @@
 
 namespace vantrell {
 
-// Shows the full-screen background window behind the wizard (BackgroundEnabled is set).
-void TFormSetup::ShowBackgroundWindow() {}
-
 // Takes over the folders, selections and records of an earlier installation of the product.
 void TFormSetup::ReadPreviousLog() {}
 
