@@ -22,6 +22,12 @@ inline constexpr int kMemoLicense = 1020;
 inline constexpr int kTreeComponents = 1021;
 inline constexpr int kMemoComponent = 1022;
 
+// Controls the advanced pages make at run time: the path edit and the "..." button of folder
+// row i, the check box of file type i (i from 0, below 10000).
+inline constexpr int kFolderEditFirst = 10000;
+inline constexpr int kFolderButtonFirst = 20000;
+inline constexpr int kFileTypeCheckFirst = 30000;
+
 // The window class of the main window.
 inline constexpr const char* kMainWindowClass = "TFormSetup";
 

@@ -177,6 +177,8 @@ void TFormSetup::KeepFromInstalling() {
   BtnInstall.SetEnabled(false);
   BtnComponents.SetEnabled(false);
   BtnAdvanced.SetEnabled(false);
+  // A readme whose extraction failed (or was never reached) has nothing to open.
+  if (ReadmeTempPath.empty()) BtnReadme.SetEnabled(false);
 }
 
 void TFormSetup::FormDestroy() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -27,6 +28,7 @@
 #include "engine/install/shell_link.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/support_library.h"
+#include "engine/wizard/background.h"
 #include "ui/application.h"
 #include "ui/button.h"
 #include "ui/check_box.h"
@@ -210,6 +212,44 @@ class TFormSetup : public TForm {
   // The system menu's About entry and its box.
   void AddAboutEntry();
   void ShowAbout();
+
+  // -- What the pages work with (engine/wizard/components_page.cc, license_page.cc,
+  // advanced_page.cc, background_window.cc)
+  int64_t SelectedBytes = 0;  // total of the last size line; 64 bits, a package may hold more
+  // Free bytes of the program-files drive (-1: unknown); the size line's share. Replaceable.
+  std::function<int64_t()> FreeSpace;
+  // Hands a file to the shell to open in its program; tests replace it.
+  std::function<void(HWND owner, const std::string& verb, const std::string& file, int show)> ShellOpen;
+  // Adds the folder and item nodes under every component node; a node is filled when it first
+  // opens, so a component of many thousand files costs nothing until it is looked at.
+  void BuildDetailNodes();
+  void FillDetailNode(TTreeNode* node);
+  std::unordered_map<TTreeNode*, const TComponentFolder*> UnfilledDetailNodes;
+  // Inverts the selection of a component node's component when the user may change it.
+  void ToggleComponentNode(TTreeNode* node);
+  // The rows of the folder page, one per SpecialFolders entry, while the page is shown.
+  struct TFolderRow {
+    std::unique_ptr<TLabel> CaptionLabel;
+    std::unique_ptr<TEdit> PathEdit;
+    std::unique_ptr<TButton> BrowseButton;
+  };
+  std::vector<TFolderRow> FolderRows;
+  // Per FileTypes entry its check box while the file-type page is shown (none: LogOnly).
+  std::vector<std::unique_ptr<TCheckBox>> FileTypeChecks;
+  // Row makers of the advanced pages: they place at LayoutLeft/LayoutTop/LayoutWidth and move
+  // LayoutTop below what they made. `id` is the edit's or check box's control ID.
+  TEdit* AddLabelledEdit(const std::string& caption, int id, std::unique_ptr<TLabel>& label,
+                         std::unique_ptr<TEdit>& edit);
+  void AddFolderRow(const std::string& caption, int row, TFolderRow& controls);
+  std::unique_ptr<TCheckBox> AddOptionCheckBox(const std::string& caption, int id);
+  // The "..." button of folder row `row`: the folder picker opens here.
+  void BtnFolderClick(size_t row);
+  // The full-screen window behind the wizard; made at start-up, shown only when asked for.
+  std::unique_ptr<TFormBackground> FormBackground;
+  void CreateBackgroundWindow();
+  // Fills the background window from BackgroundSettings, the picture and the two texts. Throws
+  // EPackageDamaged for a damaged settings block; a picture that cannot be loaded is left out.
+  void ApplyBackgroundSettings();
 
   // -- Pictures of the component tree (before the controls: the tree shows them until it goes)
   TImageList ImagesComponents;

@@ -228,6 +228,7 @@ void TFormSetup::ReadBackgroundFields() {
   if (!picture.empty()) ExtractHeaderFile(picture, BackgroundTempName, BackgroundTempPath);
   BackgroundTopText = ReadField();
   BackgroundBottomText = ReadField();
+  ApplyBackgroundSettings();
 }
 
 }  // namespace vantrell

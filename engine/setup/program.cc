@@ -58,6 +58,8 @@ int RunSetup(const std::string& command_line) {
     form->Destroy();
     return 1;
   }
+  // Hidden until the preparation shows it, when the package asks for a background.
+  form->CreateBackgroundWindow();
 
   // The show handler runs as the window first becomes visible; the form reports its errors.
   form->OnShow = [&form, shown = false]() mutable {

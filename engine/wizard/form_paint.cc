@@ -9,8 +9,10 @@ namespace vantrell {
 void PaintBands(HDC dc, int bits_per_pixel, int width, int height) {
   // Below 15 bits per pixel the bands would dither: the window keeps its plain colour.
   if (bits_per_pixel < 15) return;
-  COLORREF a = GetSysColor(COLOR_BTNHIGHLIGHT);
-  COLORREF b = GetSysColor(COLOR_BTNSHADOW);
+  PaintGradient(dc, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW), width, height);
+}
+
+void PaintGradient(HDC dc, COLORREF a, COLORREF b, int width, int height) {
   int n = height / 4;
   if (n <= 0) return;
   HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));

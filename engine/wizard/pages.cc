@@ -1,7 +1,6 @@
 // The wizard's pages: sets of controls of the one window that are shown while the others are
 // hidden, with Back and Proceed bound to the operations of the page that is shown.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <vector>
 
@@ -25,6 +24,9 @@ void TFormSetup::BindWizardHandlers() {
     TreeComponentsMouseDown(button, x, y);
   };
   TreeComponents.OnKeyDown = [this](WORD& key) { TreeComponentsKeyDown(key); };
+  // Detail nodes are filled as they first open, and forgotten as they go.
+  TreeComponents.OnExpanding = [this](TTreeNode* node, bool&) { FillDetailNode(node); };
+  TreeComponents.OnDeletion = [this](TTreeNode* node) { UnfilledDetailNodes.erase(node); };
 }
 
 // --- main page
@@ -61,11 +63,6 @@ void TFormSetup::BtnInstallClick() {
   HideMainPage();
   Page = TWizardPage::kProgress;
   RunInstallation();
-}
-
-void TFormSetup::BtnReadmeClick() {
-  // Nothing is shown when no program opens the file.
-  ShellExecuteA(Handle(), "open", ReadmeTempPath.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
 // --- licence page

@@ -319,7 +319,7 @@ TEST_F(PagesTest, AdvancedPathWithFoldersAndFileTypes) {
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kFolders);
   EXPECT_EQ(f.LayoutLeft, 170);
   EXPECT_EQ(f.LayoutWidth, 334);
-  EXPECT_EQ(f.LayoutTop, 70);
+  EXPECT_EQ(f.LayoutTop, 70 + 3 * (21 + 7)) << "below the three folder rows";
   EXPECT_EQ(VisibleControls(), (std::vector<std::string>{"BtnBack", "BtnProceed", "BtnAbort"}));
   f.BtnBack.Click();
   EXPECT_EQ(VisibleControls(), kMainPage);
@@ -330,7 +330,7 @@ TEST_F(PagesTest, AdvancedPathWithFoldersAndFileTypes) {
   EXPECT_TRUE(f.LabelIdentity.Visible());
   EXPECT_EQ(f.LabelIdentity.Caption(), "Register these file types:");
   EXPECT_EQ(f.LayoutLeft, 28);
-  EXPECT_EQ(f.LayoutTop, f.LabelIdentity.Top() + f.LabelIdentity.Height() + 7);
+  EXPECT_EQ(f.LayoutTop, f.LabelIdentity.Top() + f.LabelIdentity.Height() + 7 + 17 + 7) << "below one check box";
   f.BtnBack.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kFolders);
   EXPECT_FALSE(f.LabelIdentity.Visible());

@@ -1,0 +1,121 @@
+// The rows of the advanced pages, made when a page is entered and destroyed when it is left:
+// a caption, a path edit and a "..." button per folder, a check box per file type.
+#include "engine/setup/control_ids.h"
+#include "engine/setup/form_setup.h"
+
+namespace vantrell {
+namespace {
+
+// Typing is limited; a longer path from the picker or the folder itself is kept whole.
+constexpr int kMaxTypedPath = 127;
+constexpr int kBrowseWidth = 35;
+constexpr int kCheckBoxHeight = 17;
+constexpr int kRowGap = 7;
+
+// The edit of a row takes its label's accelerator, as a label's focus control does.
+class TRowEdit : public TEdit {
+ public:
+  TRowEdit(TForm& form, int id, std::string caption) : TEdit(form, id), caption_(std::move(caption)) {}
+
+  bool DialogChar(char ch) override {
+    if (!IsAccelerator(ch, caption_) || !CanFocus()) return false;
+    SetFocus();
+    return true;
+  }
+
+ private:
+  std::string caption_;
+};
+
+bool HasFocusedControl(const TForm& form) {
+  HWND focus = GetFocus();
+  return focus && IsChild(form.Handle(), focus) && IsWindowVisible(focus);
+}
+
+int BottomOf(const TControl& control) { return control.Top() + control.Height(); }
+
+}  // namespace
+
+TEdit* TFormSetup::AddLabelledEdit(const std::string& caption, int id, std::unique_ptr<TLabel>& label,
+                                   std::unique_ptr<TEdit>& edit) {
+  edit = std::make_unique<TRowEdit>(*this, id, caption);
+  edit->SetBounds(LayoutLeft, LayoutTop, LayoutWidth, edit->Height());
+  edit->SetMaxLength(kMaxTypedPath);
+  if (!HasFocusedControl(*this)) edit->SetFocus();
+
+  label = std::make_unique<TLabel>(*this);
+  label->SetTransparent(true);
+  label->SetCaption(caption);
+  label->SetLeft(LayoutLeft - kRowGap - label->Width());
+  label->SetTop(BottomOf(*edit) - label->Height() - 2);
+
+  LayoutTop = BottomOf(*edit) + kRowGap;
+  return edit.get();
+}
+
+void TFormSetup::AddFolderRow(const std::string& caption, int row, TFolderRow& controls) {
+  LayoutWidth -= kBrowseWidth;
+  AddLabelledEdit(caption, control_id::kFolderEditFirst + row, controls.CaptionLabel, controls.PathEdit);
+  LayoutWidth += kBrowseWidth;
+  const TEdit& edit = *controls.PathEdit;
+  controls.BrowseButton = std::make_unique<TButton>(*this, control_id::kFolderButtonFirst + row);
+  controls.BrowseButton->SetBounds(edit.Left() + edit.Width() + 1, edit.Top(), kBrowseWidth, edit.Height());
+  controls.BrowseButton->SetCaption("...");
+}
+
+std::unique_ptr<TCheckBox> TFormSetup::AddOptionCheckBox(const std::string& caption, int id) {
+  auto box = std::make_unique<TCheckBox>(*this, id);
+  box->SetCaption(caption);
+  box->SetBounds(LayoutLeft, LayoutTop, LayoutWidth, kCheckBoxHeight);
+  if (!HasFocusedControl(*this)) box->SetFocus();
+  LayoutTop = BottomOf(*box) + kRowGap;
+  return box;
+}
+
+// --- folder page
+
+void TFormSetup::BuildFolderRows() {
+  FolderRows.clear();
+  FolderRows.resize(SpecialFolders.size());
+  for (size_t i = 0; i < SpecialFolders.size(); ++i) {
+    TFolderRow& row = FolderRows[i];
+    AddFolderRow(SpecialFolders[i].Caption, static_cast<int>(i), row);
+    row.PathEdit->SetText(SpecialFolders[i].Path);
+    row.BrowseButton->OnClick = [this, i] { BtnFolderClick(i); };
+  }
+}
+
+void TFormSetup::StoreFolderRows() {
+  // Exactly as typed: an empty or malformed path meets its consequences in the installation.
+  for (size_t i = 0; i < FolderRows.size() && i < SpecialFolders.size(); ++i) {
+    if (FolderRows[i].PathEdit) SpecialFolders[i].Path = FolderRows[i].PathEdit->Text();
+  }
+}
+
+void TFormSetup::DestroyFolderRows() { FolderRows.clear(); }
+
+// The folder picker comes with its own unit; until then the button leaves the row as it is.
+void TFormSetup::BtnFolderClick(size_t) {}
+
+// --- file-type page
+
+void TFormSetup::BuildFileTypeChecks() {
+  FileTypeChecks.clear();
+  FileTypeChecks.resize(FileTypes.size());
+  for (size_t i = 0; i < FileTypes.size(); ++i) {
+    // A type known only from the earlier installation is not offered; it keeps its Register.
+    if (FileTypes[i].LogOnly) continue;
+    FileTypeChecks[i] = AddOptionCheckBox(FileTypes[i].DisplayText, control_id::kFileTypeCheckFirst + static_cast<int>(i));
+    FileTypeChecks[i]->SetChecked(FileTypes[i].Register);
+  }
+}
+
+void TFormSetup::StoreFileTypeChecks() {
+  for (size_t i = 0; i < FileTypeChecks.size() && i < FileTypes.size(); ++i) {
+    if (FileTypeChecks[i]) FileTypes[i].Register = FileTypeChecks[i]->Checked();
+  }
+}
+
+void TFormSetup::DestroyFileTypeChecks() { FileTypeChecks.clear(); }
+
+}  // namespace vantrell
