@@ -1,5 +1,5 @@
 // Figures of the installation under Wine, printed, never asserted:
-//   install_bench setup PACKAGE         Setup.exe installs PACKAGE (Install clicked, no licence):
+//   install_bench setup PACKAGE         Setup.exe installs PACKAGE (Install clicked, licence accepted):
 //                                       seconds from the click to the end page, peak working set
 //   install_bench bare PACKAGE FOLDER   the same entries inflated with zlib and written with
 //                                       WriteFile in 64 KiB pieces by a loop of its own
@@ -44,6 +44,8 @@ int RunSetup(const std::string& package) {
   e2e::PostClick(window, control_id::kBtnInstall);
   const bool ended = e2e::WaitUntil(
       [&] {
+        // A package with a licence: accept it.
+        if (e2e::ControlVisible(window, control_id::kBtnLicenseYes)) e2e::PostClick(window, control_id::kBtnLicenseYes);
         return e2e::ControlVisible(window, control_id::kBtnDone) ||
                e2e::ControlVisible(window, control_id::kBtnRebootNow) || !IsWindow(window);
       },

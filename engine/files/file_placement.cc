@@ -13,43 +13,15 @@
 #include "core/package/streams.h"
 #include "core/util/exceptions.h"
 #include "engine/files/restart_files.h"
+#include "engine/files/win32_files.h"
 #include "engine/package/volume_host_win32.h"
 
 namespace vantrell {
 namespace {
 
-// An open file handle, closed when destroyed; empty when the file could not be opened.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~FileHandle() {
-    if (*this) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  FileHandle& operator=(FileHandle&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
-  static FileHandle Create(const std::string& path, DWORD disposition) {
-    return FileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  }
-
- private:
-  HANDLE handle_;
-};
-
-bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool PathExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+// A file opened for writing, not shared.
+FileHandle CreateForWriting(const std::string& path, DWORD disposition) {
+  return FileHandle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The reason an existing directory was not found at `path`, in the system's words.
@@ -113,10 +85,10 @@ void ExtractEntry(Package& package, const std::string& destination, std::string&
 
   // Declared before the file, so that the file is closed before a failed replacement goes.
   std::optional<ReplacementFile> replacement;
-  FileHandle file = FileHandle::Create(destination, CREATE_ALWAYS);
+  FileHandle file = CreateForWriting(destination, CREATE_ALWAYS);
   if (!file) {
     replacement.emplace(destination);
-    file = FileHandle::Create(replacement->Path(), CREATE_ALWAYS);
+    file = CreateForWriting(replacement->Path(), CREATE_ALWAYS);
     if (!file) {
       const DWORD error = GetLastError();
       throw EInOutError("Cannot create file " + replacement->Path() + ". " + SystemErrorText(error));
@@ -168,7 +140,7 @@ TempCopy ExtractToTemp(Package& package, const std::string& temp_folder,
   try {
     const std::string bytes = package.ReadBlock();
     // CREATE_NEW: a file that appeared since the name was chosen is not overwritten.
-    FileHandle file = FileHandle::Create(copy.TempPath, CREATE_NEW);
+    FileHandle file = CreateForWriting(copy.TempPath, CREATE_NEW);
     if (!file) throw EInOutError(SystemErrorText(GetLastError()));
     if (!WriteAll(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()))) {
       const DWORD error = GetLastError();

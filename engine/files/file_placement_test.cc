@@ -21,29 +21,13 @@ namespace vantrell {
 namespace {
 
 using testing::HeldOpen;
+using testing::PlacementMessages;
 using testing::PendingRenames;
 using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
 using testing::Win32WriteFile;
-
-MessageTable PlacementMessages() {
-  std::string text;
-  for (int i = 0; i < 75; ++i) {
-    switch (i) {
-      case 70: text += "Setup cannot go on with this file."; break;
-      case 72: text += "Cannot read %s from the package of %s."; break;
-      case 73: text += "Cannot write %s."; break;
-      case 74: text += "Cannot create the folder %s."; break;
-      default: text += "Message " + std::to_string(i);
-    }
-    text += "\r\n";
-  }
-  MessageTable messages;
-  messages.Fill(text);
-  return messages;
-}
 
 // Text-like bytes that compress somewhat but not to nothing.
 std::string Sample(size_t size, unsigned seed) {

@@ -6,6 +6,7 @@
 
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
+#include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/package/volume_host_win32.h"
 
@@ -13,11 +14,6 @@ namespace vantrell {
 namespace {
 
 constexpr DWORD kPathBufferSize = 261;
-
-bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -68,7 +64,7 @@ void ReplacementFile::Schedule(const std::string& wininit_path) {
 }
 
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) {
-  if (!IsFile(path)) return;
+  if (!IsExistingFile(path)) return;
   if (DeleteFileA(path.c_str())) return;
   const std::string short_path = ShortPathName(path);
   if (MoveFileExA(short_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return;

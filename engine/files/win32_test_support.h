@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/package/messages.h"
+
 namespace vantrell::testing {
 
 // A fresh folder below the user's temporary folder, removed with its content at the end.
@@ -179,5 +181,23 @@ class PendingRenames {
   std::string saved_;
   bool had_value_ = false;
 };
+
+// The texts that file placement builds its errors from; every other message is "Message <i>".
+inline MessageTable PlacementMessages() {
+  std::string text;
+  for (int i = 0; i < 75; ++i) {
+    switch (i) {
+      case 70: text += "Setup cannot go on with this file."; break;
+      case 72: text += "Cannot read %s from the package of %s."; break;
+      case 73: text += "Cannot write %s."; break;
+      case 74: text += "Cannot create the folder %s."; break;
+      default: text += "Message " + std::to_string(i);
+    }
+    text += "\r\n";
+  }
+  MessageTable messages;
+  messages.Fill(text);
+  return messages;
+}
 
 }  // namespace vantrell::testing

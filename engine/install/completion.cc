@@ -4,15 +4,11 @@
 #include <shellapi.h>
 
 #include "core/script/finish_options.h"
+#include "core/setup/temp_folder.h"
 #include "engine/setup/form_setup.h"
 
 namespace vantrell {
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // The right to shut the system down is not held by default, not even by administrators.
 void EnableShutdownPrivilege() {

@@ -8,9 +8,11 @@
 #include "core/files/file_decision.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
+#include "core/setup/temp_folder.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
 #include "engine/files/restart_files.h"
+#include "engine/files/win32_files.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/fault_guard.h"
 
@@ -70,30 +72,6 @@ class VersionLibrary {
   QueryFunction query_ = nullptr;
 };
 
-// An open file handle, closed when destroyed.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (*this) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  explicit operator bool() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-bool IsDirectory(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // The last-write time of `path` as a local DOS date-time; 0 (older than anything) when it
 // cannot be read or lies before 1980.
@@ -123,10 +101,6 @@ void StampFile(const std::string& path, uint32_t dos_stamp) {
   if (file) SetFileTime(file.get(), nullptr, nullptr, &universal);
 }
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // Copies the temporary copy of a header file to the destination, or to a replacement file beside
 // it when the destination cannot be overwritten now. Returns the path written.
@@ -232,7 +206,7 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
   }
 
   const FileDecision decision = DecideFile(
-      record.ReplaceMode, Exists(destination),
+      record.ReplaceMode, PathExists(destination),
       [&] { return IsOlderThanPackaged(destination, files, i); },
       [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
   if (decision == FileDecision::Keep) {

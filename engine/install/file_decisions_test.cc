@@ -23,29 +23,13 @@ namespace {
 
 using testing::BesideThisProgram;
 using testing::HeldOpen;
+using testing::PlacementMessages;
 using testing::PendingRenames;
 using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
 using testing::Win32WriteFile;
-
-MessageTable InstallMessages() {
-  std::string text;
-  for (int i = 0; i < 75; ++i) {
-    switch (i) {
-      case 70: text += "Setup cannot go on with this file."; break;
-      case 72: text += "Cannot read %s from the package of %s."; break;
-      case 73: text += "Cannot write %s."; break;
-      case 74: text += "Cannot create the folder %s."; break;
-      default: text += "Message " + std::to_string(i);
-    }
-    text += "\r\n";
-  }
-  MessageTable messages;
-  messages.Fill(text);
-  return messages;
-}
 
 struct Moment {
   int year, month, day, hour, minute, second;
@@ -155,7 +139,7 @@ class FileDecisionsTest : public ::testing::Test {
   std::vector<std::string> temp_paths_;
   std::vector<int64_t> advanced_;
   std::string wininit_ = scratch_.Path("WININIT.INI");
-  const MessageTable messages_ = InstallMessages();
+  const MessageTable messages_ = PlacementMessages();
 
  private:
   uint16_t Add(int32_t entry, const std::string& content, const Moment& date,

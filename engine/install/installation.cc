@@ -11,6 +11,7 @@
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
 #include "engine/files/restart_files.h"
+#include "engine/files/win32_files.h"
 #include "engine/install/file_decisions.h"
 #include "engine/install/registry_win32.h"
 #include "engine/install/shell_link.h"
@@ -19,16 +20,6 @@
 
 namespace vantrell {
 namespace {
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 const std::string& InstalledPath(const InstallPlan& plan, size_t data_file) {
   static const std::string none;
@@ -56,7 +47,7 @@ void TInstallation::Run() {
 void TInstallation::ChooseLogLocation() {
   log_folder_ = form_.ExpandFolderVariable(kAppFolderKey).Text;
   if (log_folder_ == kAppFolderKey) log_folder_ = form_.Folders.WindowsFolder;
-  if (form_.LogPath.empty()) form_.LogPath = ChooseLogPath(log_folder_, FileExists);
+  if (form_.LogPath.empty()) form_.LogPath = ChooseLogPath(log_folder_, IsExistingFile);
 }
 
 void TInstallation::CollectPlan() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/install/install_log.h"
+#include "engine/files/win32_files.h"
 #include "engine/install/log_file.h"
 #include "engine/setup/form_setup.h"
 
@@ -25,11 +26,6 @@ class RegistryKey {
  private:
   HKEY key_;
 };
-
-bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 void AppendHint(TControl& control, const std::string& text) { control.SetHint(control.Hint() + " " + text); }
 
@@ -73,7 +69,7 @@ void TFormSetup::ReadPreviousLog() {
     return;
   }
   LogPath.assign(value, strnlen(value, size));
-  if (!IsFile(LogPath)) {
+  if (!IsExistingFile(LogPath)) {
     LogPath.clear();
     return;
   }
@@ -86,7 +82,7 @@ void TFormSetup::ReadPreviousLog() {
   targets.FileTypes = &FileTypes;
   targets.OldFiles = &OldFiles;
   targets.RegistryLog = &RegistryLog;
-  targets.FileExists = IsFile;
+  targets.FileExists = IsExistingFile;
   targets.ShowNotice = [this](const std::string& title, int32_t date) { ShowPreviousNotice(*this, title, date); };
   ReadPreviousLogLines(reader, targets);
 }

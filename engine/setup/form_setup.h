@@ -142,6 +142,9 @@ class TFormSetup : public TForm {
   void ShowInstallationAborted();
   // Restarts Windows; tests replace it so that they never do.
   std::function<bool()> RestartWindows;
+  // What Install and the licence's Yes start: RunInstallation, unless a test of the pages puts a
+  // stand-in here (the installation would write to the test machine).
+  std::function<void()> StartInstallation;
 
   // -- Header fields (header_fields.cc), read by the show handler
   // The next field of HeaderScript; HeaderPos then stands on its form feed. Throws

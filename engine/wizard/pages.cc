@@ -62,7 +62,7 @@ void TFormSetup::BtnInstallClick() {
   }
   HideMainPage();
   Page = TWizardPage::kProgress;
-  RunInstallation();
+  StartInstallation ? StartInstallation() : RunInstallation();
 }
 
 // --- licence page
@@ -112,7 +112,7 @@ void HideLicensePage(TFormSetup& form) {
 void TFormSetup::BtnLicenseYesClick() {
   HideLicensePage(*this);
   Page = TWizardPage::kProgress;
-  RunInstallation();
+  StartInstallation ? StartInstallation() : RunInstallation();
 }
 
 void TFormSetup::BackFromLicense() {

@@ -189,6 +189,7 @@ TEST_F(PagesTest, InstallWithoutALicenceGoesStraightToTheInstallation) {
   TFormSetup& f = OpenSample();
   f.BtnInstall.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kProgress);
+  EXPECT_EQ(installations_, 1);
   EXPECT_EQ(VisibleControls(), std::vector<std::string>{});
 }
 
@@ -211,6 +212,7 @@ TEST_F(PagesTest, LicencePageAndBackToTheMainPage) {
   EXPECT_EQ(f.MemoLicense.Text(), "Licence terms\r\n") << "shown once, not twice";
   f.BtnLicenseYes.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kProgress);
+  EXPECT_EQ(installations_, 1);
   EXPECT_EQ(VisibleControls(), std::vector<std::string>{});
 }
 

@@ -133,6 +133,7 @@ class MainWindowTest : public ::testing::Test {
     }
     form_ = std::make_unique<TFormSetup>(application_, path);
     form_->RemovesOwnFileAtEnd = false;
+    form_->StartInstallation = [this] { ++installations_; };
     form_->FormCreate();
     std::string error;
     try {
@@ -163,6 +164,7 @@ class MainWindowTest : public ::testing::Test {
   testing::Win32ScratchFolder scratch_;
   TApplication application_;
   std::unique_ptr<TFormSetup> form_;
+  int installations_ = 0;  // how often the pages started the installation
 };
 
 // The main window on a package of SampleFields, open before each test.
