@@ -33,12 +33,26 @@ std::string AsClause(std::string sentence) {
   return sentence;
 }
 
+// A name that the installation joins to a folder must stay in that folder: no folder or drive
+// of its own, and not one of the names that climb (".", "..", or only points and blanks, which
+// Windows shortens to those).
+bool LeavesItsFolder(const std::string& name) {
+  if (name.empty()) return false;  // the folder itself, or the target's own name
+  if (name.find_first_of("\\/:") != std::string::npos) return true;
+  return name.find_first_not_of(". ") == std::string::npos;
+}
+
 void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, const std::string& path,
-                  std::vector<std::string>& faults) {
-  for (const TComponentFolderChild& child : folder.Children)
-    FolderFaults(*child.Folder, component, n,
-                 path.empty() ? child.Folder->FolderName : path + "\\" + child.Folder->FolderName,
-                 faults);
+                  bool top_level, std::vector<std::string>& faults) {
+  for (const TComponentFolderChild& child : folder.Children) {
+    const std::string& name = child.Folder->FolderName;
+    const std::string child_path = path.empty() ? name : path + "\\" + name;
+    // Top-level names are the publisher's targets, folder variables with paths below them.
+    if (!top_level && LeavesItsFolder(name))
+      faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the folder name \"" +
+                       name + "\" would lead out of its folder");
+    FolderFaults(*child.Folder, component, n, child_path, false, faults);
+  }
   std::vector<FolderItem> items;
   try {
     items = ParseFolderContents(folder.Contents);
@@ -48,6 +62,12 @@ void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, co
     return;
   }
   for (const FolderItem& item : items) {
+    if ((item.Kind == FolderItemKind::Shortcut && !item.Name.empty()) || item.Kind == FolderItemKind::Url) {
+      if (LeavesItsFolder(item.Name))
+        faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the " +
+                         (item.Kind == FolderItemKind::Url ? "internet shortcut" : "shortcut") + " name \"" +
+                         item.Name + "\" would lead out of its folder");
+    }
     if (item.Kind != FolderItemKind::File && item.Kind != FolderItemKind::Shortcut) continue;
     if (item.DataFile < n) continue;
     faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the " +
@@ -71,9 +91,15 @@ std::vector<std::string> FindScriptFaults(const ScriptParts& s) {
       if (d >= components)
         faults.push_back("component " + std::to_string(i) + " depends on component " + std::to_string(d) +
                          ", but the package has " + std::to_string(components));
-    if (s.Components[i].RootFolder) FolderFaults(*s.Components[i].RootFolder, i, n, "", faults);
+    if (s.Components[i].RootFolder) FolderFaults(*s.Components[i].RootFolder, i, n, "", true, faults);
   }
   if (n == 0) faults.push_back("the package has no data files, so it has no uninstaller");
+  for (size_t i = 0; i < s.DataFiles.DataFileNames.size(); ++i) {
+    const std::string& name = s.DataFiles.DataFileNames[i];
+    if (LeavesItsFolder(name))
+      faults.push_back("data file " + std::to_string(n - s.DataFiles.DataFileNames.size() + i) + " is named \"" +
+                       name + "\", which would lead out of its folder");
+  }
   // Only a header file can do without an entry: it is copied from its extracted file.
   const size_t h = n - std::min(n, s.DataFiles.DataFileNames.size());
   for (size_t i = 0; i < s.DataFiles.DataFilePositions.size(); ++i) {

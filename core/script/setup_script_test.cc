@@ -413,6 +413,55 @@ TEST(SetupScript, IndexFaultsNameWhatDisagrees) {
   }
 }
 
+// Names from the package are joined to the folders they belong in; none may climb out.
+TEST(SetupScript, NamesThatLeaveTheirFolderAreRefused) {
+  struct Case {
+    const char* name;
+    std::string data_file, folder, shortcut, url;
+    const char* expected;  // nullptr: sound
+  } cases[] = {
+      {"plain names", "demo.exe", "bin", "Demo", "Home page", nullptr},
+      {"points inside a name", "demo..exe", "v1.2", "Demo 1.2", "a.b", nullptr},
+      {"data file climbing", "..\\evil.dll", "bin", "Demo", "Home", "data file 0 is named \"..\\evil.dll\""},
+      {"data file with a drive", "C:evil.dll", "bin", "Demo", "Home", "data file 0 is named"},
+      {"folder climbing", "demo.exe", "..", "Demo", "Home", "the folder name \"..\""},
+      {"folder of points and blanks", "demo.exe", ". .", "Demo", "Home", "the folder name"},
+      {"folder with a slash", "demo.exe", "a/b", "Demo", "Home", "the folder name"},
+      {"shortcut climbing", "demo.exe", "bin", "..\\..\\Startup\\x", "Home", "the shortcut name"},
+      {"internet shortcut climbing", "demo.exe", "bin", "Demo", "..\\x", "the internet shortcut name"},
+  };
+  for (const Case& c : cases) {
+    SetupScript s;
+    s.Components.resize(1);
+    s.Components[0].Name = "Program";
+    s.DataFiles.DataFileNames = {c.data_file, "UnPentaro.exe"};
+    s.DataFiles.DataFilePositions = {0, 0};
+    s.DataFiles.DataFileDates = s.DataFiles.DataFileSizes = s.DataFiles.DataFileCrcs = {0, 0};
+    s.DataFiles.DataFileVersions.resize(2);
+    FolderItem file, link, url;
+    file.Kind = FolderItemKind::File;
+    link.Kind = FolderItemKind::Shortcut;
+    link.Name = c.shortcut;
+    url.Kind = FolderItemKind::Url;
+    url.Name = c.url;
+    auto sub = std::make_unique<TComponentFolder>();
+    sub->FolderName = c.folder;
+    sub->Contents = EncodeFolderContents({file, link, url});
+    auto top = std::make_unique<TComponentFolder>();
+    top->FolderName = "%APPFOLDER%\\..";  // the publisher's own target may say anything
+    top->Children.push_back({c.folder, std::move(sub)});
+    s.Components[0].RootFolder = std::make_unique<TComponentFolder>();
+    s.Components[0].RootFolder->Children.push_back({"C:\\App\\..", std::move(top)});
+    std::vector<std::string> faults = FindScriptFaults(s);
+    if (!c.expected) {
+      EXPECT_TRUE(faults.empty()) << c.name << ": " << faults.front();
+      continue;
+    }
+    ASSERT_FALSE(faults.empty()) << c.name;
+    EXPECT_NE(faults[0].find(c.expected), std::string::npos) << c.name << ": " << faults[0];
+  }
+}
+
 TEST(BackgroundSettings, RoundTripAndDamagedFontName) {
   TBackgroundSettings s;
   s.BackgroundTopColor = 0x000000FF;
