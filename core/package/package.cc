@@ -104,7 +104,24 @@ void Package::OpenVolume(int volume) {
   current_volume_ = volume;
 }
 
+namespace {
+
+[[noreturn]] void RefusePosition(uint64_t position) {
+  throw EPackageDamaged("The setup package is damaged: it would continue at position " + std::to_string(position) +
+                        ", but a setup package ends at position " + std::to_string(kLastPackagePosition) + ".");
+}
+
+}  // namespace
+
+void Package::SeekNextVolume() {
+  // In 64 bits: with volumes near 2 GiB the product does not fit 32 bits and wrapped round to volume 1.
+  const uint64_t next = uint64_t(static_cast<uint32_t>(current_volume_)) * static_cast<uint32_t>(volume_size_);
+  if (volume_size_ <= 0 || next > kLastPackagePosition) RefusePosition(next);
+  SeekPackage(static_cast<uint32_t>(next));
+}
+
 void Package::SeekPackage(uint32_t position) {
+  if (position > kLastPackagePosition) RefusePosition(position);
   if (volume_size_ <= 0) {
     file_->Seek(position);
     return;
