@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "core/files/temp_names.h"
 #include "core/util/exceptions.h"
 #include "tools/vpack/entry_reader.h"
 #include "tools/vpack/inspect.h"
@@ -37,8 +38,10 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
     report.Faults.push_back("the header or the script cannot be read: " + Describe(e));
     return report;
   }
-  for (const std::string& problem : MessageTableProblems(p->Header.messages_text)) report.Faults.push_back(problem);
-  for (const std::string& fault : FindScriptFaults(p->Script)) report.Faults.push_back(fault);
+  // The package's own texts reach these sentences: they are shown with their controls escaped.
+  for (const std::string& problem : MessageTableProblems(p->Header.messages_text))
+    report.Faults.push_back(Printable(problem));
+  for (const std::string& fault : FindScriptFaults(p->Script)) report.Faults.push_back(Printable(fault));
 
   const TDataFiles& d = p->Script.DataFiles;
   const size_t h = p->HeaderFiles.size();
@@ -46,7 +49,7 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
   for (uint32_t size : d.DataFileSizes) total += size;
   uint64_t done = 0;
   auto check = [&](size_t i, uint64_t size, uint32_t crc) {
-    std::string name = "data file " + std::to_string(i) + " (" + AnsiToUtf8(DataFileNameOf(*p, i)) + ")";
+    std::string name = "data file " + std::to_string(i) + " (" + Printable(DataFileNameOf(*p, i)) + ")";
     if (size != d.DataFileSizes[i])
       report.Faults.push_back(name + " holds " + std::to_string(size) + " bytes, but the script says " +
                               std::to_string(d.DataFileSizes[i]));
@@ -54,9 +57,11 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
       report.Faults.push_back(name + " has the CRC-32 " + Hex(crc) + ", but the script says " + Hex(d.DataFileCrcs[i]));
   };
   for (size_t i = 0; i < d.Count(); ++i) {
-    std::string name = "data file " + std::to_string(i) + " (" + AnsiToUtf8(DataFileNameOf(*p, i)) + ")";
+    std::string name = "data file " + std::to_string(i) + " (" + Printable(DataFileNameOf(*p, i)) + ")";
     if (i < h) {
       const HeaderFileContent& content = p->HeaderFiles[i];
+      // The engine refuses to extract a header file of such a name at start-up.
+      if (auto problem = HeaderFileNameProblem(content.Name)) report.Faults.push_back(name + ": " + Printable(*problem));
       if (d.DataFilePositions[i] != kNoEntry)
         report.Faults.push_back(name + " is a header file, but the script gives it the entry position " +
                                 std::to_string(d.DataFilePositions[i]));

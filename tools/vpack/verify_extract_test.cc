@@ -12,6 +12,7 @@
 #include "core/script/setup_script.h"
 #include "core/util/exceptions.h"
 #include "tools/vpack/extract.h"
+#include "tools/vpack/inspect.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/test_support.h"
 #include "tools/vpack/verify.h"
@@ -157,6 +158,49 @@ TEST(Verify, IndexOutOfRange) {
   VerifyReport r = VerifyPackage(WriteHandMade(w, h));
   EXPECT_NE(Faults(r).find("component 0 depends on component 4, but the package has 1"), std::string::npos) << Faults(r);
   EXPECT_NE(Faults(r).find("the file is data file 9, but the package has 2"), std::string::npos) << Faults(r);
+}
+
+TEST(Verify, NamesTheEngineRefusesAreFaults) {
+  struct Case {
+    const char* name;
+    std::string header_icon;
+    std::string data_file;
+    std::string expected;  // "" : sound
+  } cases[] = {
+      {"plain names", "setup.ico", "notes..txt", ""},
+      {"device name", "", "aux.txt", "data file 0 is named \"aux.txt\", which cannot be used: it is the name of a device"},
+      {"printer port", "", "LPT1.log", "it is the name of a device"},
+      {"climbing name", "", "..\\evil.dll", "it holds a path separator"},
+      {"header file of a device", "CON", "a.txt", "data file 0 (CON): The file name \"CON\" cannot be used"},
+      {"header file climbing", "..", "a.txt", "data file 0 (..): The file name \"..\" cannot be used"},
+      {"controls are escaped", "", "\x1B[2J..\\x", "is named \"\\x1B[2J..\\x\""},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    HandMade h;
+    h.header_icon = c.header_icon;
+    h.names = {c.data_file, "UnPentaro.exe"};
+    h.contents = {"a", "u"};
+    h.file_item = static_cast<uint16_t>(c.header_icon.empty() ? 0 : 1);
+    VerifyReport r = VerifyPackage(WriteHandMade(w, h));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(r.Faults.empty()) << c.name << ":\n" << Faults(r);
+      continue;
+    }
+    EXPECT_NE(Faults(r).find(c.expected), std::string::npos) << c.name << ":\n" << Faults(r);
+    EXPECT_EQ(Faults(r).find('\x1B'), std::string::npos) << c.name;
+  }
+}
+
+TEST(Inspect, PackageTextsAreShownWithTheirControlsEscaped) {
+  Workspace w;
+  HandMade h;
+  h.names = {"\x1B]0;owned\x07.txt", "UnPentaro.exe"};
+  h.contents = {"a", "u"};
+  std::unique_ptr<OpenedPackage> p = OpenPackage(WriteHandMade(w, h));
+  std::string text = InspectText(*p);
+  EXPECT_NE(text.find("\\x1B]0;owned\\x07.txt"), std::string::npos) << text;
+  for (char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
 }
 
 TEST(Extract, HostileNamesStayInsideTheFolder) {
