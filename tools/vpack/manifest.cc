@@ -626,7 +626,9 @@ std::optional<int64_t> ParseByteSize(const std::string& text) {
   else if (unit == "m" || unit == "mb" || unit == "mib") factor = 1024 * 1024;
   else if (unit == "g" || unit == "gb" || unit == "gib") factor = 1024LL * 1024 * 1024;
   else if (!unit.empty() && unit != "b") return std::nullopt;
-  return value * factor;
+  int64_t bytes;
+  if (__builtin_mul_overflow(value, factor, &bytes)) return std::nullopt;
+  return bytes;
 }
 
 Manifest ParseManifest(const std::string& toml_text, const std::string& path, const std::string& base_dir) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/vpack/manifest.h"
+
 namespace vantrell::vpack {
 namespace {
 
@@ -32,6 +34,26 @@ TEST(Text, FoldCaseFollowsTheAnsiRules) {
   EXPECT_EQ(FoldCase("\xC4.txt"), FoldCase("\xE4.txt"));        // Ä and ä
   EXPECT_EQ(FoldCase("\x8A"), FoldCase("\x9A"));                // Š and š
   EXPECT_NE(FoldCase("\xC4.txt"), FoldCase("A.txt"));
+}
+
+TEST(Text, ByteSizes) {
+  struct Case {
+    const char* text;
+    std::optional<int64_t> bytes;
+  } cases[] = {
+      {"1440K", 1440 * 1024},
+      {"650 MB", 650LL << 20},
+      {"2g", 2LL << 30},
+      {"512", 512},
+      {"0", 0},
+      {"8589934591G", 8589934591LL << 30},
+      {"17179869185G", std::nullopt},  // more than 2^63 bytes
+      {"9223372036854775807K", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+      {"12 parsecs", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseByteSize(c.text), c.bytes) << c.text;
 }
 
 }  // namespace
