@@ -63,12 +63,28 @@ uint8_t Package::ReadByte() {
 
 std::string Package::ReadBlock() { return ReadBlock(0); }
 
-std::string Package::ReadBlock(size_t estimate) {
+uint32_t Package::Tell() {
+  if (!file_) throw EInOutError("File not open");
+  return file_->Tell();
+}
+
+int32_t Package::ReadBlockLength() {
   int32_t length = ReadInt32();
-  if (length < 1) return {};
+  if (length < 1) return 0;
   // A damaged length must not make us allocate gigabytes for bytes that are not there.
   uint64_t size = file_->Size(), offset = file_->Tell();
   if (offset > size || static_cast<uint64_t>(length) > size - offset) throw EInOutError(kReadBeyondEnd);
+  return length;
+}
+
+void Package::SkipBlock() {
+  int32_t length = ReadBlockLength();
+  file_->Seek(file_->Tell() + static_cast<uint32_t>(length));
+}
+
+std::string Package::ReadBlock(size_t estimate) {
+  int32_t length = ReadBlockLength();
+  if (length < 1) return {};
   std::vector<uint8_t> compressed(static_cast<size_t>(length));
   ReadExact(compressed.data(), compressed.size());
   return InflateBlock(compressed.data(), compressed.size(), estimate);

@@ -53,6 +53,11 @@ class Package {
 
   // One compressed block at the current position, inflated (empty when its length is below 1).
   std::string ReadBlock();
+  // Moves past the compressed block at the current position without inflating it; the same
+  // EInOutError as ReadBlock when its bytes run past the end of the open volume.
+  void SkipBlock();
+  // Offset in the open volume.
+  uint32_t Tell();
 
   // Moves to global position `position`, changing volume (and asking for it) when needed.
   // Throws EInOutError when the user gives up on a missing volume or it cannot be opened, and
@@ -72,6 +77,8 @@ class Package {
  private:
   void OpenVolume(int volume);
   std::string ReadBlock(size_t estimate);
+  // A block's length (0 for an empty block), checked against what the open volume still holds.
+  int32_t ReadBlockLength();
 
   VolumeHost& host_;
   std::string path_;

@@ -166,7 +166,9 @@ TEST(Build, EverySectionRoundTrips) {
   EXPECT_EQ(d.DataFileVersions[5].LS, 0x00030004u);
   EXPECT_FALSE(d.DataFileVersions[4].HasVersion());
   EXPECT_EQ(d.DataFileDates[4], (44u << 9 | 5u << 5 | 1u) << 16 | (12u << 11 | 30u << 5 | 5u));
-  EXPECT_EQ(*p->HeaderFiles[2].Bytes, "{\\rtf1 Licence}");
+  std::string licence;
+  ReadHeaderFile(*p, 2, false, [&](const char* data, size_t n) { licence.append(data, n); });
+  EXPECT_EQ(licence, "{\\rtf1 Licence}");
 
   // Components, dependencies and folder trees.
   const auto& c = p->Script.Components;
@@ -247,7 +249,7 @@ TEST(Build, EverySectionRoundTrips) {
   EXPECT_TRUE(FindScriptFaults(p->Script).empty());
 
   // Entries deliver the source bytes.
-  EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[4]), true, nullptr);
+  EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[4]), d.DataFileSizes[4], true, nullptr);
   EXPECT_EQ(e.Size, 300000u);
   EXPECT_EQ(e.Crc, d.DataFileCrcs[4]);
   EXPECT_EQ(built.DataFiles.size(), 9u);
@@ -317,7 +319,7 @@ TEST(Build, EveryLevelInflatesWithZlib) {
     auto p = OpenPackage(w.Path("package.pkg"));
     const TDataFiles& d = p->Script.DataFiles;
     for (size_t i = 4; i < d.Count(); ++i) {
-      EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), true, nullptr);
+      EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), d.DataFileSizes[i], true, nullptr);
       EXPECT_EQ(e.Size, d.DataFileSizes[i]) << "level " << level << " file " << i;
       EXPECT_EQ(e.Crc, d.DataFileCrcs[i]) << "level " << level << " file " << i;
     }
@@ -348,7 +350,7 @@ TEST(Build, VolumesSplitEntriesButNeverTheirLengths) {
     }
     auto p = OpenPackage(w.Path("package.pkg"));
     const TDataFiles& d = p->Script.DataFiles;
-    EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[1]), true, nullptr);
+    EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[1]), d.DataFileSizes[1], true, nullptr);
     EXPECT_EQ(e.Crc, d.DataFileCrcs[1]);
     EXPECT_EQ(e.Size, 100000u);
   }

@@ -76,6 +76,7 @@ int Extract(const std::string& package, const std::string& dir, bool check_crc, 
   ExtractOptions options;
   options.CheckCrc = check_crc;
   options.Progress = [&](uint64_t done, uint64_t total) { bar.Update(done, total); };
+  options.Warning = [](const std::string& w) { std::cerr << "warning: " << EscapeControls(w) << "\n"; };
   std::vector<ExtractedFile> files = ExtractPackage(package, dir, options);
   bar.Finish();
   if (!quiet)

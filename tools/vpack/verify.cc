@@ -19,14 +19,6 @@ std::string Hex(uint32_t v) {
   return buffer;
 }
 
-std::string Describe(const std::exception& e) {
-  if (auto* v = dynamic_cast<const Exception*>(&e)) {
-    if (dynamic_cast<const EZlibError*>(&e)) return "its compressed data is damaged (zlib " + v->Message() + ")";
-    return v->Message();
-  }
-  return e.what();
-}
-
 }  // namespace
 
 VerifyReport VerifyPackage(const std::string& path, const std::function<void(uint64_t, uint64_t)>& progress) {
@@ -35,7 +27,7 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
   try {
     p = OpenPackage(path);
   } catch (const std::exception& e) {
-    report.Faults.push_back("the header or the script cannot be read: " + Describe(e));
+    report.Faults.push_back("the header or the script cannot be read: " + DescribeReadError(e));
     return report;
   }
   // The package's own texts reach these sentences: they are shown with their controls escaped.
@@ -65,20 +57,19 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
       if (d.DataFilePositions[i] != kNoEntry)
         report.Faults.push_back(name + " is a header file, but the script gives it the entry position " +
                                 std::to_string(d.DataFilePositions[i]));
-      if (!content.Bytes) {
-        report.Faults.push_back(name + ": " + content.Error);
-      } else {
-        const std::string& b = *content.Bytes;
-        check(i, b.size(), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.data()),
-                                                       static_cast<uInt>(b.size()))));
-        report.Bytes += b.size();
+      try {
+        EntryCheck c = ReadHeaderFile(*p, i, true, nullptr);
+        check(i, c.Size, c.Crc);
+        report.Bytes += c.Size;
+      } catch (const std::exception& e) {
+        report.Faults.push_back(name + " cannot be read: " + DescribeReadError(e));
       }
     } else if (d.DataFilePositions[i] < 0) {
       report.Faults.push_back(name + " has no entry (position " + std::to_string(d.DataFilePositions[i]) +
                               "), but only header files may lack one");
     } else {
       try {
-        EntryCheck c = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), true,
+        EntryCheck c = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), d.DataFileSizes[i], true,
                                  [&](const char*, size_t n) {
                                    done += n;
                                    if (progress) progress(done, total);
@@ -86,7 +77,7 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
         check(i, c.Size, c.Crc);
         report.Bytes += c.Size;
       } catch (const std::exception& e) {
-        report.Faults.push_back(name + " cannot be read: " + Describe(e));
+        report.Faults.push_back(name + " cannot be read: " + DescribeReadError(e));
       }
     }
     ++report.DataFiles;
