@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "core/package/streams.h"
 #include "core/script/registry_script.h"
@@ -11,6 +13,8 @@
 #include "tools/vpack/entry_reader.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace vantrell::vpack {
 namespace {
@@ -396,6 +400,81 @@ TEST(Build, TreeAddsAFolderWithItsSubfolders) {
   const TComponentFolder& web = *p->Script.Components[0].RootFolder->Children[0].Folder->Children[0].Folder;
   EXPECT_EQ(web.FolderName, "web");
   EXPECT_EQ(web.Children[0].Folder->FolderName, "img");
+}
+
+
+TEST(Build, AnOutputThatIsAnInputOrNamedLikeAVolumeIsRefused) {
+  struct Case {
+    const char* name;
+    std::string output;       // below the workspace
+    std::optional<int32_t> volume_size;
+    std::function<void(const Workspace&)> prepare;
+    std::string expected;
+    std::string kept;         // an input that must keep its bytes
+  } cases[] = {
+      {"a data file", "app.txt", std::nullopt, nullptr, "which the package is built from", "app.txt"},
+      {"the manifest", "manifest.toml", std::nullopt, nullptr, "which the package is built from", "manifest.toml"},
+      {"a header file", "readme.txt", std::nullopt, nullptr, "which the package is built from", "readme.txt"},
+      {"a data file by another name", "link.pkg", std::nullopt,
+       [](const Workspace& w) { fs::create_hard_link(w.Path("app.txt"), w.Path("link.pkg")); },
+       "which the package is built from", "app.txt"},
+      {"a data file as a later volume", "pack.pkg", 4096,
+       [](const Workspace& w) { w.Write("pack.002", SampleBytes(6000, 9, false)); },
+       "pack.002 is", "pack.002"},
+      {"volume 1 named like volume 2", "out.002", 1024, nullptr, "is named like a later volume (.002)", ""},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    MakeBasicFiles(w);
+    w.Write("readme.txt", "read me");
+    if (c.prepare) c.prepare(w);
+    std::string manifest = BasicManifest("[files]\nreadme = \"readme.txt\"\n");
+    if (c.name == std::string("a data file as a later volume"))
+      manifest += "[[component.folder]]\npath = \"%APPFOLDER%\\\\x\"\nfile = [\"pack.002\"]\n";
+    w.Write("manifest.toml", manifest);
+    std::string before = c.kept.empty() ? "" : w.Read(c.kept);
+    BuildOptions options;
+    options.Output = w.Path(c.output);
+    options.VolumeSize = c.volume_size;
+    try {
+      BuildPackage(LoadManifest(w.Path("manifest.toml")), options);
+      ADD_FAILURE() << c.name << ": built";
+    } catch (const ManifestError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+    }
+    if (!c.kept.empty()) EXPECT_EQ(w.Read(c.kept), before) << c.name;
+    for (const fs::directory_entry& e : fs::directory_iterator(w.Path("")))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << c.name << ": " << e.path();
+  }
+}
+
+TEST(Build, VolumesAppearOnlyWhenComplete) {
+  Workspace w;
+  MakeBasicFiles(w);
+  w.Write("data.bin", SampleBytes(300000, 4, false));
+  std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\d\"\nfile = [\"data.bin\"]\n");
+  // While the first build runs, no file of the package's names exists yet.
+  bool seen_early = false;
+  BuildOptions first;
+  first.VolumeSize = 65536;
+  first.Progress = [&](uint64_t, uint64_t) {
+    seen_early |= fs::exists(w.Path("package.pkg")) || fs::exists(w.Path("package.002"));
+  };
+  BuildResult built = w.Build(manifest, first);
+  EXPECT_FALSE(seen_early);
+  ASSERT_GT(built.Volumes.size(), 2u);
+  std::vector<std::string> good;
+  for (const std::string& v : built.Volumes) good.push_back(w.Read(fs::path(v).filename().string()));
+
+  // A rebuild that fails late (the entries pass the size limit) leaves the good package alone.
+  w.Write("data.bin", SampleBytes(300000, 5, false));
+  BuildOptions failing = first;
+  failing.MaxPackageSize = 200000;
+  EXPECT_THROW(w.Build(manifest, failing), EInOutError);
+  for (size_t i = 0; i < built.Volumes.size(); ++i)
+    EXPECT_EQ(w.Read(fs::path(built.Volumes[i]).filename().string()), good[i]) << built.Volumes[i];
+  for (const fs::directory_entry& e : fs::directory_iterator(w.Path("")))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace
