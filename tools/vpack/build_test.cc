@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <functional>
 #include <optional>
 
@@ -402,6 +403,50 @@ TEST(Build, TreeAddsAFolderWithItsSubfolders) {
   EXPECT_EQ(web.Children[0].Folder->FolderName, "img");
 }
 
+
+TEST(Build, TreeProblemsAreNamedNotPassedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const Workspace&)> prepare;
+    std::string expected;  // "": builds
+  } cases[] = {
+      {"link to a file in the tree is followed",
+       [](const Workspace& w) { fs::create_symlink(w.Path("site/index.html"), w.Path("site/copy.html")); }, ""},
+      {"link out of the tree",
+       [](const Workspace& w) {
+         w.Write("secret/key", "private");
+         fs::create_symlink(w.Path("secret/key"), w.Path("site/key"));
+       },
+       "leads out of the tree"},
+      {"link to a folder", [](const Workspace& w) { fs::create_directory_symlink(w.Path("site/img"), w.Path("site/pics")); },
+       "leads to a folder; links to folders are not followed"},
+      {"dangling link", [](const Workspace& w) { fs::create_symlink(w.Path("site/gone"), w.Path("site/broken")); },
+       "leads to nothing that can be read"},
+      {"unreadable folder",
+       [](const Workspace& w) { fs::permissions(w.Path("site/img"), fs::perms::none); },
+       "the folder '" },
+  };
+  for (const Case& c : cases) {
+    if (c.name == std::string("unreadable folder") && ::geteuid() == 0) continue;  // root reads everything
+    Workspace w;
+    MakeBasicFiles(w);
+    w.Write("site/index.html", "<html>");
+    w.Write("site/img/a.png", "png");
+    c.prepare(w);
+    std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\web\"\ntree = \"site\"\n");
+    try {
+      BuildResult r = w.Build(manifest);
+      EXPECT_TRUE(c.expected.empty()) << c.name << ": built";
+      if (c.expected.empty()) EXPECT_EQ(r.DataFiles.size(), 5u) << c.name;
+    } catch (const ManifestError& e) {
+      EXPECT_FALSE(c.expected.empty()) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("tree 'site'"), std::string::npos) << c.name << ": " << e.what();
+    }
+    std::error_code ec;
+    fs::permissions(w.Path("site/img"), fs::perms::owner_all, ec);
+  }
+}
 
 TEST(Build, AnOutputThatIsAnInputOrNamedLikeAVolumeIsRefused) {
   struct Case {
