@@ -104,6 +104,53 @@ std::string LogSeed() {
   return log.Text();
 }
 
+// A whole package: header blocks, a script with three data files and one entry
+// per data file, preceded by the target's three bytes (volume count, volume size).
+std::string PackageSeed(int variant, int32_t volume_size) {
+  HeaderBlocksImage image;
+  image.messages_text = "Caption %s\r\nOne\nTwo\r\n\r\nVolume %d\r\n";
+  image.header_script = "Mirelda\fhttp://example.org\fProduct\f1.0\f36526\f";
+  image.background_enabled = variant == 1;
+  image.background_settings = std::string(95, '\x11');
+  std::string head = EncodePackageHead(volume_size) + EncodeHeaderBlocks(image);
+  SetupScript s;
+  s.Components.resize(1);
+  s.Components[0].Name = "Program";
+  s.Components[0].RootFolder = std::make_unique<TComponentFolder>();
+  auto top = std::make_unique<TComponentFolder>();
+  top->FolderName = "%APPFOLDER%";
+  FolderItem file;
+  file.Kind = FolderItemKind::File;
+  top->Contents = EncodeFolderContents({file});
+  s.Components[0].RootFolder->Children.push_back({"", std::move(top)});
+  // Noise, so that the entries cross volume boundaries.
+  std::string noise(3000, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = static_cast<char>((state = state * 1103515245 + 12345) >> 24);
+  const std::vector<std::string> contents = {noise, "second file", std::string(900, 'u')};
+  s.DataFiles.DataFileNames = {"demo.exe", "notes..txt", "UnPentaro.exe"};
+  const size_t n = contents.size();
+  s.DataFiles.DataFilePositions.assign(n, 0);
+  s.DataFiles.DataFileDates.assign(n, 0x5A210000);
+  s.DataFiles.DataFileVersions.resize(n);
+  s.DataFiles.DataFileSizes.assign(n, 0);
+  s.DataFiles.DataFileCrcs.assign(n, 0);
+  EncodedScript e = EncodeSetupScript(s, [](const std::string& text) { return EncodeBlock(text); });
+  std::string package = head + e.BeforeArrays + e.Arrays + e.AfterArrays;
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t start = EntryStart(static_cast<uint32_t>(package.size()), volume_size);
+    package.resize(start, '\0');
+    s.DataFiles.DataFilePositions[i] = static_cast<int32_t>(start);
+    s.DataFiles.DataFileSizes[i] = static_cast<uint32_t>(contents[i].size());
+    package += EncodeEntry(CompressZlib(contents[i]));
+  }
+  std::string arrays = EncodeDataFileArrays(s.DataFiles);
+  package.replace(head.size() + e.BeforeArrays.size(), arrays.size(), arrays);
+  const size_t volumes = volume_size > 0 ? (package.size() + volume_size - 1) / volume_size : 1;
+  std::string input = {char((volumes - 1) & 7), char(volume_size & 0xFF), char(volume_size >> 8)};
+  return input + package;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,19 +160,11 @@ int main(int argc, char** argv) {
       if (!WriteSeed(std::string(argv[2]) + "/script" + std::to_string(h), ScriptSeed(h))) return 1;
   }
   if (!WriteSeed(std::string(argv[1]) + "/log0", LogSeed())) return 1;
-  for (int variant = 0; variant < 3; ++variant) {
-    HeaderBlocksImage image;
-    image.messages_text = "Caption %s\r\nOne\nTwo\r\n\r\nVolume %d\r\n";
-    image.header_script = "Mirelda\fhttp://example.org\fProduct\f1.0\f36526\f";
-    image.background_enabled = variant == 1;
-    image.background_settings = std::string(95, '\x11');
-    std::string package = EncodePackageHead(variant == 2 ? 4096 : 0) + EncodeHeaderBlocks(image);
-    uint32_t entry = static_cast<uint32_t>(package.size());
-    package += EncodeEntry(CompressZlib(std::string(3000, 'e') + "entry"));
-    // The fuzzer's first 4 bytes choose the entry position.
-    std::string input = {char(entry & 0xFF), char(entry >> 8), 0, 0};
-    input += package;
-    if (!WriteSeed(std::string(argv[1]) + "/seed" + std::to_string(variant), input)) return 1;
+  // Packages with a script and entries, in one file and in volumes, for the package target.
+  for (int variant = 0; variant < 4; ++variant) {
+    const int32_t volume_size = variant == 0 ? 0 : variant == 1 ? 4096 : variant == 2 ? 700 : 2000;
+    if (!WriteSeed(std::string(argv[1]) + "/seed" + std::to_string(variant), PackageSeed(variant, volume_size)))
+      return 1;
   }
   return 0;
 }

@@ -1,29 +1,13 @@
 #include "core/files/temp_names.h"
 
-#include "core/util/ansi_case.h"
+#include "core/files/file_names.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {
-namespace {
-
-// The names that Windows maps to devices in every folder, with or without an extension.
-bool IsDeviceName(const std::string& name) {
-  std::string base = AnsiUpperCase(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$" ||
-      base == "CONIN$" || base == "CONOUT$")
-    return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
-}  // namespace
 
 std::optional<std::string> HeaderFileNameProblem(const std::string& name) {
   if (name.empty()) return "The file name is empty.";
-  if (name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos)
-    return "The file name \"" + name + "\" holds a folder, a drive or \"..\".";
-  if (IsDeviceName(name)) return "The file name \"" + name + "\" is the name of a device.";
+  if (auto problem = PlainNameProblem(name)) return "The file name \"" + name + "\" cannot be used: " + *problem + ".";
   return std::nullopt;
 }
 

@@ -8,9 +8,8 @@
 
 namespace vantrell {
 
-// Why `name` may not be used as a header file name, or nothing when it may. The name comes from
-// the package: a folder ("\", "/"), a drive or stream (":") or ".." could make the copy land
-// outside the temporary folder, and a device name (CON, NUL, COM1 ...) names no file at all.
+// Why `name` may not be used as a header file name, or nothing when it may: it must not be empty
+// and must keep to PlainNameProblem, so that the copy stays in the temporary folder.
 std::optional<std::string> HeaderFileNameProblem(const std::string& name);
 
 // `temp_name` with `counter` inserted before the last "." of its file name (the part after the

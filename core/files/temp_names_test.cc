@@ -30,7 +30,10 @@ TEST(HeaderFileNameTest, PlainNamesOnly) {
       {"C:\\Windows\\system.ini", false},
       {"readme.txt:stream", false},
       {"..", false},
-      {"a..b", false},
+      {"a..b", true},
+      {"notes..txt", true},
+      {". .", false},
+      {"aux.txt", false},
       {"CON", false},
       {"nul.txt", false},
       {"Com1.dll", false},
@@ -45,7 +48,7 @@ TEST(HeaderFileNameTest, PlainNamesOnly) {
 
 TEST(HeaderFileNameTest, ProblemNamesTheFile) {
   EXPECT_EQ(*HeaderFileNameProblem("..\\evil.dll"),
-            "The file name \"..\\evil.dll\" holds a folder, a drive or \"..\".");
+            "The file name \"..\\evil.dll\" cannot be used: it holds a path separator.");
 }
 
 TEST(NumberedNameTest, CounterBeforeTheExtension) {

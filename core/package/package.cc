@@ -63,12 +63,28 @@ uint8_t Package::ReadByte() {
 
 std::string Package::ReadBlock() { return ReadBlock(0); }
 
-std::string Package::ReadBlock(size_t estimate) {
+uint32_t Package::Tell() {
+  if (!file_) throw EInOutError("File not open");
+  return file_->Tell();
+}
+
+int32_t Package::ReadBlockLength() {
   int32_t length = ReadInt32();
-  if (length < 1) return {};
+  if (length < 1) return 0;
   // A damaged length must not make us allocate gigabytes for bytes that are not there.
   uint64_t size = file_->Size(), offset = file_->Tell();
   if (offset > size || static_cast<uint64_t>(length) > size - offset) throw EInOutError(kReadBeyondEnd);
+  return length;
+}
+
+void Package::SkipBlock() {
+  int32_t length = ReadBlockLength();
+  file_->Seek(file_->Tell() + static_cast<uint32_t>(length));
+}
+
+std::string Package::ReadBlock(size_t estimate) {
+  int32_t length = ReadBlockLength();
+  if (length < 1) return {};
   std::vector<uint8_t> compressed(static_cast<size_t>(length));
   ReadExact(compressed.data(), compressed.size());
   return InflateBlock(compressed.data(), compressed.size(), estimate);
@@ -104,7 +120,24 @@ void Package::OpenVolume(int volume) {
   current_volume_ = volume;
 }
 
+namespace {
+
+[[noreturn]] void RefusePosition(uint64_t position) {
+  throw EPackageDamaged("The setup package is damaged: it would continue at position " + std::to_string(position) +
+                        ", but a setup package ends at position " + std::to_string(kLastPackagePosition) + ".");
+}
+
+}  // namespace
+
+void Package::SeekNextVolume() {
+  // In 64 bits: with volumes near 2 GiB the product does not fit 32 bits and wrapped round to volume 1.
+  const uint64_t next = uint64_t(static_cast<uint32_t>(current_volume_)) * static_cast<uint32_t>(volume_size_);
+  if (volume_size_ <= 0 || next > kLastPackagePosition) RefusePosition(next);
+  SeekPackage(static_cast<uint32_t>(next));
+}
+
 void Package::SeekPackage(uint32_t position) {
+  if (position > kLastPackagePosition) RefusePosition(position);
   if (volume_size_ <= 0) {
     file_->Seek(position);
     return;

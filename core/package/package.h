@@ -16,6 +16,8 @@ namespace vantrell {
 inline constexpr uint32_t kDataOffsetPosition = 144;
 inline constexpr size_t kOpaqueHeaderBytes = 68;
 inline constexpr size_t kBackgroundSettingsSize = 95;
+// The script stores positions as signed 32-bit numbers: no byte of a package lies beyond this.
+inline constexpr uint32_t kLastPackagePosition = 0x7FFFFFFF;
 
 // Name of volume `volume` (>= 2): the extension after the last point of the file name is
 // replaced by the number with at least three digits; a name without extension gets one.
@@ -51,10 +53,18 @@ class Package {
 
   // One compressed block at the current position, inflated (empty when its length is below 1).
   std::string ReadBlock();
+  // Moves past the compressed block at the current position without inflating it; the same
+  // EInOutError as ReadBlock when its bytes run past the end of the open volume.
+  void SkipBlock();
+  // Offset in the open volume.
+  uint32_t Tell();
 
   // Moves to global position `position`, changing volume (and asking for it) when needed.
-  // Throws EInOutError when the user gives up on a missing volume or it cannot be opened.
+  // Throws EInOutError when the user gives up on a missing volume or it cannot be opened, and
+  // EPackageDamaged for a position beyond kLastPackagePosition.
   void SeekPackage(uint32_t position);
+  // Moves to offset 0 of the volume after the open one (an entry continues there).
+  void SeekNextVolume();
 
   // Reads up to `count` bytes of the open volume at its current offset; 0 at its end.
   size_t ReadSome(void* buffer, size_t count);
@@ -67,6 +77,8 @@ class Package {
  private:
   void OpenVolume(int volume);
   std::string ReadBlock(size_t estimate);
+  // A block's length (0 for an empty block), checked against what the open volume still holds.
+  int32_t ReadBlockLength();
 
   VolumeHost& host_;
   std::string path_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <random>
 
 #include <zlib.h>
 
@@ -67,13 +69,16 @@ std::string EncodeEntry(const std::string& zlib_stream) {
   return out + zlib_stream;
 }
 
-VolumeWriter::VolumeWriter(std::string package_path, int32_t volume_size)
-    : path_(std::move(package_path)), volume_size_(volume_size) {
+VolumeWriter::VolumeWriter(std::string package_path, int32_t volume_size, NameCheck check)
+    : path_(std::move(package_path)), volume_size_(volume_size), check_(std::move(check)) {
   OpenNext();
 }
 
 VolumeWriter::~VolumeWriter() {
   if (file_) std::fclose(file_);
+  if (committed_) return;
+  std::error_code ec;
+  for (const std::string& t : temporary_) std::filesystem::remove(t, ec);
 }
 
 void VolumeWriter::OpenNext() {
@@ -81,14 +86,24 @@ void VolumeWriter::OpenNext() {
     file_ = nullptr;
     throw EInOutError("Cannot write " + written_.back());
   }
+  file_ = nullptr;
   int volume = static_cast<int>(written_.size()) + 1;
   std::string name = volume == 1 ? path_ : VolumeFileName(path_, volume);
-  file_ = std::fopen(name.c_str(), "wb");
-  if (!file_) throw EInOutError("Cannot create " + name);
+  if (check_) check_(name);
+  // Beside the final name, so that the rename stays on one file system.
+  static const char hex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string temporary = name + ".";
+  for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4) temporary.push_back(hex[bits & 15]);
+  temporary += ".tmp";
+  file_ = std::fopen(temporary.c_str(), "wb");
+  if (!file_) throw EInOutError("Cannot create " + temporary);
   written_.push_back(name);
+  temporary_.push_back(temporary);
 }
 
 void VolumeWriter::Write(const void* data, size_t count) {
+  if (!file_) throw EInOutError("Cannot write " + written_.back() + ": it is closed");
   const auto* in = static_cast<const uint8_t*>(data);
   while (count > 0) {
     size_t n = count;
@@ -112,13 +127,26 @@ void VolumeWriter::PadTo(uint32_t position) {
   }
 }
 
-std::vector<std::string> VolumeWriter::Finish() {
+void VolumeWriter::Close() {
   if (file_) {
     int result = std::fclose(file_);
     file_ = nullptr;
     if (result != 0) throw EInOutError("Cannot write " + written_.back());
   }
+}
+
+std::vector<std::string> VolumeWriter::Commit() {
+  Close();
+  // Volume 1 last: until it is renamed, the package that was there is still the one found.
+  for (size_t i = temporary_.size(); i-- > 0;) {
+    std::error_code ec;
+    std::filesystem::rename(temporary_[i], written_[i], ec);
+    if (ec) throw EInOutError("Cannot rename " + temporary_[i] + " to " + written_[i] + ": " + ec.message());
+  }
+  committed_ = true;
   return written_;
 }
+
+std::vector<std::string> VolumeWriter::Finish() { return Commit(); }
 
 }  // namespace vantrell

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,16 @@ std::string EncodeEntry(const std::string& zlib_stream);
 
 // Writes global positions in order, starting a new volume file every `volume_size` bytes
 // (one file when volume_size <= 0). Throws EInOutError on failure.
+//
+// Every volume is written under a temporary name in its own folder and renamed into place only
+// when all are complete (Commit), so an interrupted or failed build never leaves a package that
+// looks finished, nor spoils the one that was there. Volumes not committed are removed.
 class VolumeWriter {
  public:
-  VolumeWriter(std::string package_path, int32_t volume_size);
+  // Called with each volume's final name before it is begun; it may throw to refuse the name.
+  using NameCheck = std::function<void(const std::string& final_name)>;
+
+  VolumeWriter(std::string package_path, int32_t volume_size, NameCheck check = nullptr);
   ~VolumeWriter();
   VolumeWriter(const VolumeWriter&) = delete;
   VolumeWriter& operator=(const VolumeWriter&) = delete;
@@ -52,16 +60,25 @@ class VolumeWriter {
   // Fills with zero bytes up to global position `position` (not before the current one).
   void PadTo(uint32_t position);
   uint32_t Position() const { return position_; }
-  // Closes the last volume; returns the names of every volume written, volume 1 first.
+  // Closes the last volume; the volumes keep their temporary names (to be completed in place).
+  void Close();
+  // Temporary names of the volumes written so far, volume 1 first.
+  const std::vector<std::string>& TemporaryNames() const { return temporary_; }
+  // Renames the closed volumes into place, volume 1 last; returns their final names.
+  std::vector<std::string> Commit();
+  // Close and Commit.
   std::vector<std::string> Finish();
 
  private:
   void OpenNext();
   std::string path_;
   int32_t volume_size_;
+  NameCheck check_;
   uint32_t position_ = 0;
   std::FILE* file_ = nullptr;
-  std::vector<std::string> written_;
+  std::vector<std::string> written_;    // final names
+  std::vector<std::string> temporary_;  // the names they are written under
+  bool committed_ = false;
 };
 
 }  // namespace vantrell

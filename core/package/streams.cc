@@ -21,8 +21,7 @@ int32_t TSetupDataFileStream::Read(void* buffer, int32_t count) {
       done += package_.ReadSome(out + done, static_cast<size_t>(n) - done);
       if (done == static_cast<size_t>(n)) break;
       // The volume ended: the next byte is offset 0 of the following volume.
-      package_.SeekPackage(static_cast<uint32_t>(package_.CurrentVolume()) *
-                           static_cast<uint32_t>(package_.VolumeSize()));
+      package_.SeekNextVolume();
     }
   } else {
     package_.ReadExact(out, static_cast<size_t>(n));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
 #include "core/package/package_test_support.h"
 #include "core/package/package_writer.h"
 #include "core/util/byte_order.h"
@@ -176,6 +180,72 @@ TEST(EntryStreamTest, TruncatedLastVolumeAsksForAVolumeThatDoesNotExist) {
   package.Open(path);
   EXPECT_THROW(ReadEntry(package, built.positions[0]), EInOutError);
   EXPECT_EQ(host.prompts.size(), 3u);
+}
+
+// Volumes of nearly 2 GiB without the disk space: each volume is zero bytes of a stated length,
+// with a few real bytes at chosen offsets. The host counts its opens, so a reader that goes round
+// the volumes fails the test instead of hanging it.
+class SparseHost : public VolumeHost {
+ public:
+  struct Volume {
+    uint64_t size = 0;
+    std::map<uint64_t, std::string> pieces;  // offset -> bytes
+  };
+  std::map<std::string, Volume> volumes;
+  int opens = 0;
+
+  bool FileExists(const std::string& path) override { return volumes.count(path) != 0; }
+  bool AskForVolume(int) override { return false; }
+  std::unique_ptr<VolumeFile> OpenRead(const std::string& path) override {
+    if (++opens > 20) throw std::runtime_error("the reader goes round the volumes");
+    return std::make_unique<File>(volumes.at(path));
+  }
+
+ private:
+  class File : public VolumeFile {
+   public:
+    explicit File(const Volume& v) : v_(v) {}
+    size_t Read(void* buffer, size_t count) override {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(count, v_.size - std::min(v_.size, offset_)));
+      auto* out = static_cast<char*>(buffer);
+      std::fill(out, out + n, '\0');
+      for (const auto& [at, bytes] : v_.pieces)
+        for (size_t i = 0; i < bytes.size(); ++i)
+          if (at + i >= offset_ && at + i < offset_ + n) out[at + i - offset_] = bytes[i];
+      offset_ += n;
+      return n;
+    }
+    void Seek(uint32_t offset) override { offset_ = offset; }
+    uint32_t Tell() override { return static_cast<uint32_t>(offset_); }
+    uint64_t Size() override { return v_.size; }
+
+   private:
+    const Volume& v_;
+    uint64_t offset_ = 0;
+  };
+};
+
+TEST(EntryStreamTest, AnEntryRunningPastTheLastAddressablePositionIsRefused) {
+  // Volume 3 would start at 2 x 0x7FFFFFF0, beyond what a signed 32-bit position holds; in 32
+  // bits the product of volume 3 wrapped round to an offset in volume 1.
+  const int32_t size = 0x7FFFFFF0;
+  SparseHost host;
+  std::string head = EncodePackageHead(size);
+  std::string entry_length;
+  AppendI32(entry_length, 0x7FFFFFFF);
+  // The entry starts at the end of volume 1; volume 2 is cut short, so the reader moves on early.
+  host.volumes["big.pkg"] = {static_cast<uint64_t>(size), {{0, head}, {size - 4, entry_length}}};
+  host.volumes["big.002"] = {10, {}};
+  host.volumes["big.003"] = {10, {}};
+  Package package(host);
+  package.Open("big.pkg");
+  try {
+    ReadEntry(package, static_cast<uint32_t>(size - 4));
+    FAIL() << "read";
+  } catch (const EPackageDamaged& e) {
+    EXPECT_NE(std::string(e.what()).find("2147483647"), std::string::npos) << e.what();
+  }
+  EXPECT_LE(host.opens, 4);
 }
 
 TEST(DecompressionStreamTest, WritingAndSeekingAreInvalid) {

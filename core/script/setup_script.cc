@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/files/file_names.h"
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
@@ -33,24 +34,15 @@ std::string AsClause(std::string sentence) {
   return sentence;
 }
 
-// A name that the installation joins to a folder must stay in that folder: no folder or drive
-// of its own, and not one of the names that climb (".", "..", or only points and blanks, which
-// Windows shortens to those).
-bool LeavesItsFolder(const std::string& name) {
-  if (name.empty()) return false;  // the folder itself, or the target's own name
-  if (name.find_first_of("\\/:") != std::string::npos) return true;
-  return name.find_first_not_of(". ") == std::string::npos;
-}
-
 void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, const std::string& path,
                   bool top_level, std::vector<std::string>& faults) {
   for (const TComponentFolderChild& child : folder.Children) {
     const std::string& name = child.Folder->FolderName;
     const std::string child_path = path.empty() ? name : path + "\\" + name;
     // Top-level names are the publisher's targets, folder variables with paths below them.
-    if (!top_level && LeavesItsFolder(name))
+    if (auto problem = PlainNameProblem(name); problem && !top_level)
       faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the folder name \"" +
-                       name + "\" would lead out of its folder");
+                       name + "\" cannot be used: " + *problem);
     FolderFaults(*child.Folder, component, n, child_path, false, faults);
   }
   std::vector<FolderItem> items;
@@ -63,10 +55,10 @@ void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, co
   }
   for (const FolderItem& item : items) {
     if ((item.Kind == FolderItemKind::Shortcut && !item.Name.empty()) || item.Kind == FolderItemKind::Url) {
-      if (LeavesItsFolder(item.Name))
+      if (auto problem = PlainNameProblem(item.Name))
         faults.push_back("component " + std::to_string(component) + ", folder " + path + ": the " +
                          (item.Kind == FolderItemKind::Url ? "internet shortcut" : "shortcut") + " name \"" +
-                         item.Name + "\" would lead out of its folder");
+                         item.Name + "\" cannot be used: " + *problem);
     }
     if (item.Kind != FolderItemKind::File && item.Kind != FolderItemKind::Shortcut) continue;
     if (item.DataFile < n) continue;
@@ -96,9 +88,9 @@ std::vector<std::string> FindScriptFaults(const ScriptParts& s) {
   if (n == 0) faults.push_back("the package has no data files, so it has no uninstaller");
   for (size_t i = 0; i < s.DataFiles.DataFileNames.size(); ++i) {
     const std::string& name = s.DataFiles.DataFileNames[i];
-    if (LeavesItsFolder(name))
+    if (auto problem = PlainNameProblem(name))
       faults.push_back("data file " + std::to_string(n - s.DataFiles.DataFileNames.size() + i) + " is named \"" +
-                       name + "\", which would lead out of its folder");
+                       name + "\", which cannot be used: " + *problem);
   }
   // Only a header file can do without an entry: it is copied from its extracted file.
   const size_t h = n - std::min(n, s.DataFiles.DataFileNames.size());

@@ -429,6 +429,10 @@ TEST(SetupScript, NamesThatLeaveTheirFolderAreRefused) {
       {"folder with a slash", "demo.exe", "a/b", "Demo", "Home", "the folder name"},
       {"shortcut climbing", "demo.exe", "bin", "..\\..\\Startup\\x", "Home", "the shortcut name"},
       {"internet shortcut climbing", "demo.exe", "bin", "Demo", "..\\x", "the internet shortcut name"},
+      {"data file named like a device", "aux.txt", "bin", "Demo", "Home", "data file 0 is named \"aux.txt\""},
+      {"folder named like a device", "demo.exe", "CON", "Demo", "Home", "the folder name \"CON\""},
+      {"shortcut named like a device", "demo.exe", "bin", "LPT1", "Home", "the shortcut name \"LPT1\""},
+      {"internet shortcut named like a device", "demo.exe", "bin", "Demo", "nul", "the internet shortcut name"},
   };
   for (const Case& c : cases) {
     SetupScript s;

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
+#include <functional>
+#include <optional>
 
 #include "core/package/streams.h"
 #include "core/script/registry_script.h"
@@ -11,6 +14,8 @@
 #include "tools/vpack/entry_reader.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/test_support.h"
+
+namespace fs = std::filesystem;
 
 namespace vantrell::vpack {
 namespace {
@@ -166,7 +171,9 @@ TEST(Build, EverySectionRoundTrips) {
   EXPECT_EQ(d.DataFileVersions[5].LS, 0x00030004u);
   EXPECT_FALSE(d.DataFileVersions[4].HasVersion());
   EXPECT_EQ(d.DataFileDates[4], (44u << 9 | 5u << 5 | 1u) << 16 | (12u << 11 | 30u << 5 | 5u));
-  EXPECT_EQ(*p->HeaderFiles[2].Bytes, "{\\rtf1 Licence}");
+  std::string licence;
+  ReadHeaderFile(*p, 2, false, [&](const char* data, size_t n) { licence.append(data, n); });
+  EXPECT_EQ(licence, "{\\rtf1 Licence}");
 
   // Components, dependencies and folder trees.
   const auto& c = p->Script.Components;
@@ -247,7 +254,7 @@ TEST(Build, EverySectionRoundTrips) {
   EXPECT_TRUE(FindScriptFaults(p->Script).empty());
 
   // Entries deliver the source bytes.
-  EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[4]), true, nullptr);
+  EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[4]), d.DataFileSizes[4], true, nullptr);
   EXPECT_EQ(e.Size, 300000u);
   EXPECT_EQ(e.Crc, d.DataFileCrcs[4]);
   EXPECT_EQ(built.DataFiles.size(), 9u);
@@ -317,7 +324,7 @@ TEST(Build, EveryLevelInflatesWithZlib) {
     auto p = OpenPackage(w.Path("package.pkg"));
     const TDataFiles& d = p->Script.DataFiles;
     for (size_t i = 4; i < d.Count(); ++i) {
-      EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), true, nullptr);
+      EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), d.DataFileSizes[i], true, nullptr);
       EXPECT_EQ(e.Size, d.DataFileSizes[i]) << "level " << level << " file " << i;
       EXPECT_EQ(e.Crc, d.DataFileCrcs[i]) << "level " << level << " file " << i;
     }
@@ -348,7 +355,7 @@ TEST(Build, VolumesSplitEntriesButNeverTheirLengths) {
     }
     auto p = OpenPackage(w.Path("package.pkg"));
     const TDataFiles& d = p->Script.DataFiles;
-    EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[1]), true, nullptr);
+    EntryCheck e = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[1]), d.DataFileSizes[1], true, nullptr);
     EXPECT_EQ(e.Crc, d.DataFileCrcs[1]);
     EXPECT_EQ(e.Size, 100000u);
   }
@@ -394,6 +401,125 @@ TEST(Build, TreeAddsAFolderWithItsSubfolders) {
   const TComponentFolder& web = *p->Script.Components[0].RootFolder->Children[0].Folder->Children[0].Folder;
   EXPECT_EQ(web.FolderName, "web");
   EXPECT_EQ(web.Children[0].Folder->FolderName, "img");
+}
+
+
+TEST(Build, TreeProblemsAreNamedNotPassedOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const Workspace&)> prepare;
+    std::string expected;  // "": builds
+  } cases[] = {
+      {"link to a file in the tree is followed",
+       [](const Workspace& w) { fs::create_symlink(w.Path("site/index.html"), w.Path("site/copy.html")); }, ""},
+      {"link out of the tree",
+       [](const Workspace& w) {
+         w.Write("secret/key", "private");
+         fs::create_symlink(w.Path("secret/key"), w.Path("site/key"));
+       },
+       "leads out of the tree"},
+      {"link to a folder", [](const Workspace& w) { fs::create_directory_symlink(w.Path("site/img"), w.Path("site/pics")); },
+       "leads to a folder; links to folders are not followed"},
+      {"dangling link", [](const Workspace& w) { fs::create_symlink(w.Path("site/gone"), w.Path("site/broken")); },
+       "leads to nothing that can be read"},
+      {"unreadable folder",
+       [](const Workspace& w) { fs::permissions(w.Path("site/img"), fs::perms::none); },
+       "the folder '" },
+  };
+  for (const Case& c : cases) {
+    if (c.name == std::string("unreadable folder") && ::geteuid() == 0) continue;  // root reads everything
+    Workspace w;
+    MakeBasicFiles(w);
+    w.Write("site/index.html", "<html>");
+    w.Write("site/img/a.png", "png");
+    c.prepare(w);
+    std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\web\"\ntree = \"site\"\n");
+    try {
+      BuildResult r = w.Build(manifest);
+      EXPECT_TRUE(c.expected.empty()) << c.name << ": built";
+      if (c.expected.empty()) EXPECT_EQ(r.DataFiles.size(), 5u) << c.name;
+    } catch (const ManifestError& e) {
+      EXPECT_FALSE(c.expected.empty()) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find("tree 'site'"), std::string::npos) << c.name << ": " << e.what();
+    }
+    std::error_code ec;
+    fs::permissions(w.Path("site/img"), fs::perms::owner_all, ec);
+  }
+}
+
+TEST(Build, AnOutputThatIsAnInputOrNamedLikeAVolumeIsRefused) {
+  struct Case {
+    const char* name;
+    std::string output;       // below the workspace
+    std::optional<int32_t> volume_size;
+    std::function<void(const Workspace&)> prepare;
+    std::string expected;
+    std::string kept;         // an input that must keep its bytes
+  } cases[] = {
+      {"a data file", "app.txt", std::nullopt, nullptr, "which the package is built from", "app.txt"},
+      {"the manifest", "manifest.toml", std::nullopt, nullptr, "which the package is built from", "manifest.toml"},
+      {"a header file", "readme.txt", std::nullopt, nullptr, "which the package is built from", "readme.txt"},
+      {"a data file by another name", "link.pkg", std::nullopt,
+       [](const Workspace& w) { fs::create_hard_link(w.Path("app.txt"), w.Path("link.pkg")); },
+       "which the package is built from", "app.txt"},
+      {"a data file as a later volume", "pack.pkg", 4096,
+       [](const Workspace& w) { w.Write("pack.002", SampleBytes(6000, 9, false)); },
+       "pack.002 is", "pack.002"},
+      {"volume 1 named like volume 2", "out.002", 1024, nullptr, "is named like a later volume (.002)", ""},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    MakeBasicFiles(w);
+    w.Write("readme.txt", "read me");
+    if (c.prepare) c.prepare(w);
+    std::string manifest = BasicManifest("[files]\nreadme = \"readme.txt\"\n");
+    if (c.name == std::string("a data file as a later volume"))
+      manifest += "[[component.folder]]\npath = \"%APPFOLDER%\\\\x\"\nfile = [\"pack.002\"]\n";
+    w.Write("manifest.toml", manifest);
+    std::string before = c.kept.empty() ? "" : w.Read(c.kept);
+    BuildOptions options;
+    options.Output = w.Path(c.output);
+    options.VolumeSize = c.volume_size;
+    try {
+      BuildPackage(LoadManifest(w.Path("manifest.toml")), options);
+      ADD_FAILURE() << c.name << ": built";
+    } catch (const ManifestError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+    }
+    if (!c.kept.empty()) EXPECT_EQ(w.Read(c.kept), before) << c.name;
+    for (const fs::directory_entry& e : fs::directory_iterator(w.Path("")))
+      EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << c.name << ": " << e.path();
+  }
+}
+
+TEST(Build, VolumesAppearOnlyWhenComplete) {
+  Workspace w;
+  MakeBasicFiles(w);
+  w.Write("data.bin", SampleBytes(300000, 4, false));
+  std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\d\"\nfile = [\"data.bin\"]\n");
+  // While the first build runs, no file of the package's names exists yet.
+  bool seen_early = false;
+  BuildOptions first;
+  first.VolumeSize = 65536;
+  first.Progress = [&](uint64_t, uint64_t) {
+    seen_early |= fs::exists(w.Path("package.pkg")) || fs::exists(w.Path("package.002"));
+  };
+  BuildResult built = w.Build(manifest, first);
+  EXPECT_FALSE(seen_early);
+  ASSERT_GT(built.Volumes.size(), 2u);
+  std::vector<std::string> good;
+  for (const std::string& v : built.Volumes) good.push_back(w.Read(fs::path(v).filename().string()));
+
+  // A rebuild that fails late (the entries pass the size limit) leaves the good package alone.
+  w.Write("data.bin", SampleBytes(300000, 5, false));
+  BuildOptions failing = first;
+  failing.MaxPackageSize = 200000;
+  EXPECT_THROW(w.Build(manifest, failing), EInOutError);
+  for (size_t i = 0; i < built.Volumes.size(); ++i)
+    EXPECT_EQ(w.Read(fs::path(built.Volumes[i]).filename().string()), good[i]) << built.Volumes[i];
+  for (const fs::directory_entry& e : fs::directory_iterator(w.Path("")))
+    EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 }  // namespace

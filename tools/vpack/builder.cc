@@ -77,16 +77,17 @@ class EntryWriter : public EntrySink {
 
 }  // namespace
 
-void PatchVolumes(const std::string& package_path, int32_t volume_size, uint64_t position,
+void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size, uint64_t position,
                   const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     uint64_t p = position + done;
-    int volume = volume_size > 0 ? static_cast<int>(p / static_cast<uint64_t>(volume_size)) + 1 : 1;
+    size_t volume = volume_size > 0 ? static_cast<size_t>(p / static_cast<uint64_t>(volume_size)) : 0;
     uint64_t offset = volume_size > 0 ? p % static_cast<uint64_t>(volume_size) : p;
     size_t n = bytes.size() - done;
     if (volume_size > 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(volume_size) - offset);
-    std::string name = volume == 1 ? package_path : VolumeFileName(package_path, volume);
+    if (volume >= volumes.size()) throw EInOutError("The package has no volume " + std::to_string(volume + 1));
+    const std::string& name = volumes[volume];
     std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
     if (!f) throw EInOutError("Cannot open " + name + " to complete it");
     f.seekp(static_cast<std::streamoff>(offset));
@@ -96,10 +97,57 @@ void PatchVolumes(const std::string& package_path, int32_t volume_size, uint64_t
   }
 }
 
+namespace {
+
+// The files a build reads: none of them may be overwritten by a volume.
+class Inputs {
+ public:
+  Inputs(const Manifest& manifest, const PackagePlan& plan) {
+    files_.push_back(manifest.Path);
+    for (const PlannedDataFile& f : plan.DataFiles) files_.push_back(f.Source);
+  }
+  // Refuses `name` when it is one of the inputs (the same file, by whatever name) or a volume of
+  // this build already has it.
+  void Check(const std::string& name, const std::vector<std::string>& earlier_volumes) const {
+    std::error_code ec;
+    for (const std::string& volume : earlier_volumes)
+      if (fs::path(volume).lexically_normal() == fs::path(name).lexically_normal() || fs::equivalent(volume, name, ec))
+        throw ManifestError({"the volume " + name + " would overwrite " + volume + ", an earlier volume of the package"});
+    if (!fs::exists(name, ec)) return;
+    for (const std::string& input : files_)
+      if (fs::equivalent(input, name, ec))
+        throw ManifestError({"the package file " + name + " is " + input +
+                             ", which the package is built from; choose another output"});
+  }
+
+ private:
+  std::vector<std::string> files_;
+};
+
+// An output such as setup.002 would be taken for a later volume: volume 2 of it is setup.002 itself.
+void CheckNotNamedLikeAVolume(const std::string& output, int32_t volume_size) {
+  if (volume_size <= 0) return;
+  std::string extension = fs::path(output).extension().string();
+  if (extension.size() >= 4 && extension.find_first_not_of("0123456789", 1) == std::string::npos)
+    throw ManifestError({"the package file " + output + " is named like a later volume (" + extension +
+                         "); give volume 1 another extension, such as .pkg"});
+}
+
+}  // namespace
+
 BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) {
   PackagePlan plan = PlanPackage(manifest);
   const std::string output = options.Output.empty() ? manifest.Output : options.Output;
   const int32_t volume_size = options.VolumeSize.value_or(manifest.VolumeSize);
+  CheckNotNamedLikeAVolume(output, volume_size);
+  const Inputs inputs(manifest, plan);
+  std::vector<std::string> volume_names;
+  auto check_volume = [&](const std::string& name) {
+    inputs.Check(name, volume_names);
+    volume_names.push_back(name);
+  };
+  check_volume(output);  // before anything is read or compressed
+  volume_names.clear();
   const int level = options.Level.value_or(manifest.Level);
   if (level < 1 || level > kHighestLevel) throw ManifestError({"the level must lie between 1 and 12"});
   if (level > 9 && !HighLevelsAvailable()) CompressHighLevel({}, level);
@@ -166,35 +214,30 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   result.Warnings = plan.Warnings;
   result.ScriptEnd = script_end;
   if (fs::path parent = fs::path(output).parent_path(); !parent.empty()) fs::create_directories(parent);
-  VolumeWriter writer(output, volume_size);
-  try {
-    writer.Write(head);
-    writer.Write(script.BeforeArrays);
-    writer.Write(script.Arrays);
-    writer.Write(script.AfterArrays);
-    uint64_t done = 0;
-    CompressOptions copts;
-    copts.Level = level;
-    copts.Threads = options.Threads > 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
-    copts.Progress = [&](uint64_t bytes) {
-      done += bytes;
-      if (options.Progress) options.Progress(done, total);
-    };
-    EntryWriter sink(writer, volume_size, options.MaxPackageSize, indices, arrays, nullptr);
-    CompressFiles(entries, copts, sink);
-    result.PackageSize = writer.Position();
-    result.Volumes = writer.Finish();
-    for (const auto& [position, bytes] : sink.Patches()) PatchVolumes(output, volume_size, position, bytes);
-    PatchVolumes(output, volume_size, arrays_at, EncodeDataFileArrays(arrays));
-  } catch (...) {
-    std::vector<std::string> written;
-    try {
-      written = writer.Finish();
-    } catch (...) {
-    }
-    for (const std::string& v : written) std::remove(v.c_str());
-    throw;
-  }
+  // A previous package of this name stays as it is until every volume of the new one is complete.
+  VolumeWriter writer(output, volume_size, check_volume);
+  writer.Write(head);
+  writer.Write(script.BeforeArrays);
+  writer.Write(script.Arrays);
+  writer.Write(script.AfterArrays);
+  uint64_t done = 0;
+  CompressOptions copts;
+  copts.Level = level;
+  copts.Threads = options.Threads > 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+  copts.Progress = [&](uint64_t bytes) {
+    done += bytes;
+    if (options.Progress) options.Progress(done, total);
+  };
+  EntryWriter sink(writer, volume_size, options.MaxPackageSize, indices, arrays, nullptr);
+  CompressFiles(entries, copts, sink);
+  result.PackageSize = writer.Position();
+  writer.Close();
+  // The lengths and the arrays are completed under the temporary names; the writer removes
+  // those when anything fails before the commit.
+  for (const auto& [position, bytes] : sink.Patches())
+    PatchVolumes(writer.TemporaryNames(), volume_size, position, bytes);
+  PatchVolumes(writer.TemporaryNames(), volume_size, arrays_at, EncodeDataFileArrays(arrays));
+  result.Volumes = writer.Commit();
   for (size_t i = 0; i < n; ++i)
     result.DataFiles.push_back(
         {plan.DataFiles[i].Name, arrays.DataFilePositions[i], arrays.DataFileSizes[i], arrays.DataFileCrcs[i]});

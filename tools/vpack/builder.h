@@ -37,12 +37,15 @@ struct BuildResult {
   std::vector<std::string> Warnings;
 };
 
-// Throws ManifestError for a manifest the engine could not use, EInOutError for files that cannot
-// be read or written. A failed build removes the volumes it wrote.
+// Throws ManifestError for a manifest the engine could not use or an output that would overwrite
+// an input of the build (by file identity, whatever its name) or be taken for a later volume, and
+// EInOutError for files that cannot be read or written. The volumes are written under temporary
+// names and renamed into place when all are complete: a failed build leaves the previous package
+// as it was.
 BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options);
 
-// Writes `bytes` at global position `position` of the package's volumes, which must exist.
-void PatchVolumes(const std::string& package_path, int32_t volume_size, uint64_t position,
+// Writes `bytes` at global position `position` of the volume files `volumes` (volume 1 first).
+void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size, uint64_t position,
                   const std::string& bytes);
 
 }  // namespace vantrell::vpack

@@ -21,16 +21,27 @@ struct ExtractOptions {
   // script is compared too when asked (verify always does).
   bool CheckCrc = false;
   std::function<void(uint64_t done, uint64_t total)> Progress;
+  // Told about every name that had to be changed beyond the replacements of SafeFileName.
+  std::function<void(const std::string&)> Warning;
 };
 
 // Throws the reader's errors, EInOutError for a file that cannot be written, EPackageDamaged for
-// a file whose size or CRC-32 differs from the script (after writing it).
+// a file that does not inflate to the size and (when asked) the CRC-32 the script states. Each
+// message names the data file. A failed extract removes every file it wrote (and the folder, when
+// it made it and nothing else is in it). A file or link already at a destination is replaced,
+// never written through.
 std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::string& dir,
                                           const ExtractOptions& options = {});
 
+// The longest file name, in bytes of UTF-8, that the file systems take.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
 // A name that stays inside its folder whatever the package says: separators, ':', control bytes,
-// wildcards and the names of devices are replaced; a name already used (in any letter case) gets
-// " (2)", " (3)" ... before its extension. `used` collects the folded names.
-std::string SafeFileName(const std::string& name, size_t index, std::set<std::string>& used);
+// wildcards and the names of devices are replaced; a name already used (in any letter case, by the
+// ANSI rules) gets " (2)", " (3)" ... before its extension; a name whose UTF-8 is longer than
+// kMaxFileNameBytes is shortened before its extension, and `shortened` (when given) says so.
+// `used` collects the folded names.
+std::string SafeFileName(const std::string& name, size_t index, std::set<std::string>& used,
+                         bool* shortened = nullptr);
 
 }  // namespace vantrell::vpack

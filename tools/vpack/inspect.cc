@@ -11,7 +11,7 @@
 namespace vantrell::vpack {
 namespace {
 
-std::string U(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string U(const std::string& ansi) { return Printable(ansi); }
 std::string J(const std::string& ansi) { return JsonString(ansi); }
 
 std::string Hex(uint32_t v, int digits = 8) {
@@ -78,7 +78,7 @@ std::string InspectText(const OpenedPackage& p) {
   const HeaderFields& f = p.Fields;
   const SetupScript& s = p.Script;
   const TDataFiles& d = s.DataFiles;
-  out << "Package " << p.Reader.Path() << "\n"
+  out << "Package " << EscapeControls(p.Reader.Path()) << "\n"
       << "  volume size       " << p.Reader.VolumeSize() << (p.Reader.VolumeSize() > 0 ? "" : " (one file)") << "\n"
       << "  messages          " << p.Messages.size() << "\n\n"
       << "Header\n"

@@ -13,6 +13,7 @@
 #include "tools/vpack/manifest.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/progress.h"
+#include "tools/vpack/text.h"
 #include "tools/vpack/verify.h"
 
 using namespace vantrell;
@@ -66,7 +67,7 @@ int Verify(const std::string& package, bool quiet) {
     return kOk;
   }
   std::cout << package << ": " << report.Faults.size() << (report.Faults.size() == 1 ? " fault" : " faults") << "\n";
-  for (const std::string& f : report.Faults) std::cout << "  " << f << "\n";
+  for (const std::string& f : report.Faults) std::cout << "  " << EscapeControls(f) << "\n";
   return kFailed;
 }
 
@@ -75,10 +76,11 @@ int Extract(const std::string& package, const std::string& dir, bool check_crc, 
   ExtractOptions options;
   options.CheckCrc = check_crc;
   options.Progress = [&](uint64_t done, uint64_t total) { bar.Update(done, total); };
+  options.Warning = [](const std::string& w) { std::cerr << "warning: " << EscapeControls(w) << "\n"; };
   std::vector<ExtractedFile> files = ExtractPackage(package, dir, options);
   bar.Finish();
   if (!quiet)
-    for (const ExtractedFile& f : files) std::cout << f.Index << "\t" << f.Path << "\n";
+    for (const ExtractedFile& f : files) std::cout << f.Index << "\t" << EscapeControls(f.Path) << "\n";
   return kOk;
 }
 
@@ -134,13 +136,13 @@ int main(int argc, char** argv) {
     if (*extract) return Extract(package, dir, check_crc, quiet);
   } catch (const ManifestError& e) {
     std::cerr << "vpack: the package cannot be built:\n";
-    for (const std::string& p : e.Problems()) std::cerr << "  " << p << "\n";
+    for (const std::string& p : e.Problems()) std::cerr << "  " << EscapeControls(p) << "\n";
     return kFailed;
   } catch (const Exception& e) {
-    std::cerr << "vpack: " << e.Message() << "\n";
+    std::cerr << "vpack: " << EscapeControls(e.Message()) << "\n";
     return kFailed;
   } catch (const std::exception& e) {
-    std::cerr << "vpack: " << e.what() << "\n";
+    std::cerr << "vpack: " << EscapeControls(e.what()) << "\n";
     return kFailed;
   }
   return kUsage;

@@ -349,6 +349,55 @@ class Reader {
   }
 
   // Every file below `dir`, in name order, into `folder` and folders below it.
+  //
+  // Nothing is passed over in silence: a folder or file that cannot be read, a special file and a
+  // link that cannot be followed safely are problems naming it. Links to files inside the tree
+  // are followed; links that lead out of the tree (they could take in files the publisher never
+  // meant to ship) and links to folders (they could loop) are refused: name such files with
+  // `file` instead.
+  void WalkTree(const toml::node* node, const std::string& where, const fs::path& root, const fs::path& dir,
+                std::vector<fs::path>& files) {
+    auto shown = [&](const fs::path& p) { return "'" + Utf8OfPath(p) + "'"; };
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    if (ec) {
+      Problem(node, where, "the folder " + shown(dir) + " cannot be read: " + ec.message());
+      return;
+    }
+    for (; it != end; it.increment(ec)) {
+      const fs::path path = it->path();
+      std::error_code status_ec;
+      fs::file_status status = fs::symlink_status(path, status_ec);
+      if (fs::is_symlink(status)) {
+        fs::path target = fs::canonical(path, status_ec);
+        if (status_ec) {
+          Problem(node, where, "the link " + shown(path) + " leads to nothing that can be read");
+          continue;
+        }
+        fs::path inside = target.lexically_relative(root);
+        if (inside.empty() || *inside.begin() == "..") {
+          Problem(node, where, "the link " + shown(path) + " leads out of the tree, to " + shown(target) +
+                                   "; name that file with 'file' if the package should hold it");
+          continue;
+        }
+        status = fs::status(target, status_ec);
+        if (fs::is_directory(status)) {
+          Problem(node, where, "the link " + shown(path) + " leads to a folder; links to folders are not followed");
+          continue;
+        }
+      }
+      if (fs::is_directory(status)) {
+        WalkTree(node, where, root, path, files);
+      } else if (fs::is_regular_file(status)) {
+        if (!std::ifstream(path, std::ios::binary)) Problem(node, where, "the file " + shown(path) + " cannot be read");
+        else files.push_back(path);
+      } else {
+        Problem(node, where, shown(path) + " is neither a file nor a folder");
+      }
+    }
+    if (ec) Problem(node, where, "the folder " + shown(dir) + " cannot be read to its end: " + ec.message());
+  }
+
   void ReadTree(const toml::node* node, const std::string& dir_utf8, const std::string& where,
                 ManifestComponent& component, const ManifestFolder& top) {
     fs::path dir = fs::path(Absolute(dir_utf8));
@@ -358,8 +407,9 @@ class Reader {
       return;
     }
     std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(dir, ec), end; it != end && !ec; it.increment(ec))
-      if (it->is_regular_file(ec)) files.push_back(it->path());
+    fs::path root = fs::canonical(dir, ec);
+    if (ec) root = dir;
+    WalkTree(node, where + ", tree '" + dir_utf8 + "'", root, dir, files);
     std::sort(files.begin(), files.end());
     for (const fs::path& p : files) {
       fs::path rel = p.lexically_relative(dir);
@@ -626,7 +676,9 @@ std::optional<int64_t> ParseByteSize(const std::string& text) {
   else if (unit == "m" || unit == "mb" || unit == "mib") factor = 1024 * 1024;
   else if (unit == "g" || unit == "gb" || unit == "gib") factor = 1024LL * 1024 * 1024;
   else if (!unit.empty() && unit != "b") return std::nullopt;
-  return value * factor;
+  int64_t bytes;
+  if (__builtin_mul_overflow(value, factor, &bytes)) return std::nullopt;
+  return bytes;
 }
 
 Manifest ParseManifest(const std::string& toml_text, const std::string& path, const std::string& base_dir) {

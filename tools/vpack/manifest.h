@@ -156,7 +156,7 @@ Manifest LoadManifest(const std::string& path);
 // The same from text, with relative paths starting at `base_dir`.
 Manifest ParseManifest(const std::string& toml_text, const std::string& path, const std::string& base_dir);
 
-// "1440K", "650M", "2G" or a plain number of bytes.
+// "1440K", "650M", "2G" or a plain number of bytes; nothing when it is none or does not fit 64 bits.
 std::optional<int64_t> ParseByteSize(const std::string& text);
 
 }  // namespace vantrell::vpack

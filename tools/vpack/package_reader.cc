@@ -5,27 +5,52 @@
 
 namespace vantrell::vpack {
 
-std::unique_ptr<OpenedPackage> OpenPackage(const std::string& path) {
-  auto p = std::make_unique<OpenedPackage>();
-  p->Reader.Open(path);
+namespace {
+
+// The reader's error again, with the package named in front.
+template <typename Read>
+void NamingThePackage(const std::string& path, Read read) {
+  const std::string context = path + ": ";
+  try {
+    read();
+  } catch (const EInOutError& e) {
+    throw EInOutError(context + e.Message());
+  } catch (const EZlibError&) {
+    throw EPackageDamaged(context + "a block of the header or the script is damaged (zlib error)");
+  } catch (const EPackageDamaged& e) {
+    throw EPackageDamaged(context + e.Message());
+  }
+}
+
+void ReadUpToTheEntries(OpenedPackage* p) {
   p->Header = p->Reader.ReadHeaderBlocks();
   p->Messages.Fill(p->Header.messages_text);
   bool background = p->Header.background_enabled != 0;
   p->Fields = ParseHeaderScript(p->Header.header_script, background);
   if (background) p->Background = ParseBackgroundSettings(p->Header.background_settings);
   for (const std::string& name : HeaderFileNames(p->Fields, background)) {
-    HeaderFileContent content;
-    content.Name = name;
-    try {
-      content.Bytes = p->Reader.ReadBlock();
-    } catch (const EZlibError&) {
-      content.Error = "its block cannot be inflated";
-    }
-    p->HeaderFiles.push_back(std::move(content));
+    // Its block is read the way an entry is: with the same 4-byte length and zlib stream.
+    p->HeaderFiles.push_back({name, p->Reader.Tell()});
+    p->Reader.SkipBlock();
   }
   PackageScriptSource source(p->Reader);
   p->Script = ReadSetupScript(source, p->HeaderFiles.size(), nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<OpenedPackage> OpenPackage(const std::string& path) {
+  auto p = std::make_unique<OpenedPackage>();
+  NamingThePackage(path, [&] { p->Reader.Open(path); });
+  NamingThePackage(path, [&] { ReadUpToTheEntries(p.get()); });
   return p;
+}
+
+EntryCheck ReadHeaderFile(OpenedPackage& p, size_t index, bool crc,
+                          const std::function<void(const char*, size_t)>& piece) {
+  const TDataFiles& d = p.Script.DataFiles;
+  uint64_t limit = index < d.DataFileSizes.size() ? d.DataFileSizes[index] : 0;
+  return ReadEntry(p.Reader, p.HeaderFiles[index].Position, limit, crc, piece);
 }
 
 std::pair<int, uint32_t> VolumeOffset(int32_t volume_size, uint32_t position) {

@@ -2,6 +2,7 @@
 // Reads a package the way the engine does: the head and header blocks, the header fields, the
 // header files and the script sections, with the core reader and the same decoders.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,13 +14,15 @@
 #include "core/script/background_settings.h"
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
+#include "tools/vpack/entry_reader.h"
 
 namespace vantrell::vpack {
 
+// A header file's block in volume 1; it is inflated in pieces when needed (ReadHeaderFile), so a
+// block that inflates to far more than its size never sits in memory whole.
 struct HeaderFileContent {
   std::string Name;
-  std::optional<std::string> Bytes;  // empty when the block could not be inflated
-  std::string Error;
+  uint32_t Position = 0;
 };
 
 struct OpenedPackage {
@@ -33,10 +36,15 @@ struct OpenedPackage {
   SetupScript Script;
 };
 
-// Opens `path` and reads everything up to the entries. A header file that cannot be inflated is
-// noted in HeaderFiles (its block length is known, so reading goes on); every other failure throws
-// the reader's error.
+// Opens `path` and reads everything up to the entries; header files are passed over, not
+// inflated. Failures throw the reader's errors, with a message that names the package (zlib
+// errors become EPackageDamaged).
 std::unique_ptr<OpenedPackage> OpenPackage(const std::string& path);
+
+// Inflates header file `index` in pieces as ReadEntry does, with the size the script states for it
+// as the limit.
+EntryCheck ReadHeaderFile(OpenedPackage& package, size_t index, bool crc,
+                          const std::function<void(const char*, size_t)>& piece);
 
 // Volume number (from 1) and offset of a global position.
 std::pair<int, uint32_t> VolumeOffset(int32_t volume_size, uint32_t position);

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "core/files/file_names.h"
+#include "core/util/ansi_case.h"
+
 namespace vantrell::vpack {
 namespace {
 
@@ -81,6 +84,28 @@ std::string AnsiToUtf8(const std::string& ansi) {
   return out;
 }
 
+std::string EscapeControls(const std::string& utf8) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto b = static_cast<uint8_t>(utf8[i]);
+    uint32_t control = 0x100;  // none
+    if (b < 0x20 || b == 0x7F) control = b;
+    else if (b == 0xC2 && i + 1 < utf8.size() && static_cast<uint8_t>(utf8[i + 1]) >= 0x80 &&
+             static_cast<uint8_t>(utf8[i + 1]) < 0xA0)
+      control = static_cast<uint8_t>(utf8[++i]);
+    if (control == 0x100) out.push_back(utf8[i]);
+    else if (control == '\r') out += "\\r";
+    else if (control == '\n') out += "\\n";
+    else if (control == '\t') out += "\\t";
+    else out += {'\\', 'x', hex[control >> 4], hex[control & 15]};
+  }
+  return out;
+}
+
+std::string Printable(const std::string& ansi) { return EscapeControls(AnsiToUtf8(ansi)); }
+
 std::optional<std::string> FileNameProblem(const std::string& name) {
   if (name.empty()) return "it is empty";
   if (name == "." || name == "..") return "it is '" + name + "'";
@@ -93,7 +118,8 @@ std::optional<std::string> FileNameProblem(const std::string& name) {
       return "it holds '" + std::string(1, c) + "', which Windows does not allow in file names";
   }
   if (name.back() == ' ' || name.back() == '.') return "it ends with a blank or a point, which Windows drops";
-  return std::nullopt;
+  // The engine's own rule, which refuses the names of devices too.
+  return PlainNameProblem(name);
 }
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
@@ -106,10 +132,9 @@ std::string Utf8OfPath(const std::filesystem::path& path) {
 }
 
 std::string FoldCase(const std::string& text) {
-  std::string out = text;
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
+  // Lower case of the upper case: two texts fold alike exactly when the engine's AnsiSameText
+  // calls them the same.
+  return AnsiLowerCase(AnsiUpperCase(text));
 }
 
 std::string JsonString(const std::string& ansi) {

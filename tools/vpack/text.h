@@ -15,11 +15,19 @@ std::optional<std::string> Utf8ToAnsi(const std::string& utf8);
 std::string AnsiToUtf8(const std::string& ansi);
 bool IsValidUtf8(const std::string& text);
 
+// UTF-8 text for a terminal: control characters (C0, DEL and C1) shown as \r, \n, \t or \xNN,
+// so that a package's texts cannot drive the terminal.
+std::string EscapeControls(const std::string& utf8);
+// EscapeControls of the UTF-8 of an ANSI text.
+std::string Printable(const std::string& ansi);
+
 // Why `name` cannot be a file name inside a folder on Windows, or nothing when it can: empty,
-// "." or "..", a path separator, ':', a wildcard or a quote, a control byte.
+// "." or "..", a path separator, ':', a wildcard or a quote, a control byte, a trailing blank or
+// point, and whatever else the engine's PlainNameProblem refuses (the names of devices).
 std::optional<std::string> FileNameProblem(const std::string& name);
 
-// Lower case of ASCII letters, for case-insensitive matching of names and paths.
+// Case-folded ANSI text by the engine's letter case rules (Ä and ä fold alike), for matching
+// names and paths as Windows does; ASCII texts fold to lower case.
 std::string FoldCase(const std::string& text);
 
 // Paths from and to UTF-8 text, whatever the platform's own encoding of paths is.

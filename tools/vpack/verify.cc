@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "core/files/temp_names.h"
 #include "core/util/exceptions.h"
 #include "tools/vpack/entry_reader.h"
 #include "tools/vpack/inspect.h"
@@ -18,14 +19,6 @@ std::string Hex(uint32_t v) {
   return buffer;
 }
 
-std::string Describe(const std::exception& e) {
-  if (auto* v = dynamic_cast<const Exception*>(&e)) {
-    if (dynamic_cast<const EZlibError*>(&e)) return "its compressed data is damaged (zlib " + v->Message() + ")";
-    return v->Message();
-  }
-  return e.what();
-}
-
 }  // namespace
 
 VerifyReport VerifyPackage(const std::string& path, const std::function<void(uint64_t, uint64_t)>& progress) {
@@ -34,11 +27,13 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
   try {
     p = OpenPackage(path);
   } catch (const std::exception& e) {
-    report.Faults.push_back("the header or the script cannot be read: " + Describe(e));
+    report.Faults.push_back("the header or the script cannot be read: " + DescribeReadError(e));
     return report;
   }
-  for (const std::string& problem : MessageTableProblems(p->Header.messages_text)) report.Faults.push_back(problem);
-  for (const std::string& fault : FindScriptFaults(p->Script)) report.Faults.push_back(fault);
+  // The package's own texts reach these sentences: they are shown with their controls escaped.
+  for (const std::string& problem : MessageTableProblems(p->Header.messages_text))
+    report.Faults.push_back(Printable(problem));
+  for (const std::string& fault : FindScriptFaults(p->Script)) report.Faults.push_back(Printable(fault));
 
   const TDataFiles& d = p->Script.DataFiles;
   const size_t h = p->HeaderFiles.size();
@@ -46,7 +41,7 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
   for (uint32_t size : d.DataFileSizes) total += size;
   uint64_t done = 0;
   auto check = [&](size_t i, uint64_t size, uint32_t crc) {
-    std::string name = "data file " + std::to_string(i) + " (" + AnsiToUtf8(DataFileNameOf(*p, i)) + ")";
+    std::string name = "data file " + std::to_string(i) + " (" + Printable(DataFileNameOf(*p, i)) + ")";
     if (size != d.DataFileSizes[i])
       report.Faults.push_back(name + " holds " + std::to_string(size) + " bytes, but the script says " +
                               std::to_string(d.DataFileSizes[i]));
@@ -54,26 +49,27 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
       report.Faults.push_back(name + " has the CRC-32 " + Hex(crc) + ", but the script says " + Hex(d.DataFileCrcs[i]));
   };
   for (size_t i = 0; i < d.Count(); ++i) {
-    std::string name = "data file " + std::to_string(i) + " (" + AnsiToUtf8(DataFileNameOf(*p, i)) + ")";
+    std::string name = "data file " + std::to_string(i) + " (" + Printable(DataFileNameOf(*p, i)) + ")";
     if (i < h) {
       const HeaderFileContent& content = p->HeaderFiles[i];
+      // The engine refuses to extract a header file of such a name at start-up.
+      if (auto problem = HeaderFileNameProblem(content.Name)) report.Faults.push_back(name + ": " + Printable(*problem));
       if (d.DataFilePositions[i] != kNoEntry)
         report.Faults.push_back(name + " is a header file, but the script gives it the entry position " +
                                 std::to_string(d.DataFilePositions[i]));
-      if (!content.Bytes) {
-        report.Faults.push_back(name + ": " + content.Error);
-      } else {
-        const std::string& b = *content.Bytes;
-        check(i, b.size(), static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(b.data()),
-                                                       static_cast<uInt>(b.size()))));
-        report.Bytes += b.size();
+      try {
+        EntryCheck c = ReadHeaderFile(*p, i, true, nullptr);
+        check(i, c.Size, c.Crc);
+        report.Bytes += c.Size;
+      } catch (const std::exception& e) {
+        report.Faults.push_back(name + " cannot be read: " + DescribeReadError(e));
       }
     } else if (d.DataFilePositions[i] < 0) {
       report.Faults.push_back(name + " has no entry (position " + std::to_string(d.DataFilePositions[i]) +
                               "), but only header files may lack one");
     } else {
       try {
-        EntryCheck c = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), true,
+        EntryCheck c = ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), d.DataFileSizes[i], true,
                                  [&](const char*, size_t n) {
                                    done += n;
                                    if (progress) progress(done, total);
@@ -81,7 +77,7 @@ VerifyReport VerifyPackage(const std::string& path, const std::function<void(uin
         check(i, c.Size, c.Crc);
         report.Bytes += c.Size;
       } catch (const std::exception& e) {
-        report.Faults.push_back(name + " cannot be read: " + Describe(e));
+        report.Faults.push_back(name + " cannot be read: " + DescribeReadError(e));
       }
     }
     ++report.DataFiles;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include <zlib.h>
@@ -12,6 +13,7 @@
 #include "core/script/setup_script.h"
 #include "core/util/exceptions.h"
 #include "tools/vpack/extract.h"
+#include "tools/vpack/inspect.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/test_support.h"
 #include "tools/vpack/verify.h"
@@ -92,6 +94,9 @@ struct HandMade {
   uint8_t dependency = 0;
   uint16_t file_item = 0;
   std::string header_icon;  // name of an icon header file, or empty
+  std::string header_bytes = "icon bytes";  // its content; the script states "icon bytes"
+  std::map<size_t, uint32_t> stated_sizes;  // data file index -> the size the script states instead
+  std::map<size_t, size_t> damaged_at;      // data file index -> offset of a flipped byte in its entry
 };
 
 std::string WriteHandMade(const Workspace& w, const HandMade& h) {
@@ -104,7 +109,7 @@ std::string WriteHandMade(const Workspace& w, const HandMade& h) {
   fields.IconFile = h.header_icon;
   blocks.header_script = EncodeHeaderScript(fields, false);
   std::string head = EncodePackageHead(0) + EncodeHeaderBlocks(blocks);
-  if (!h.header_icon.empty()) head += EncodeBlock("icon bytes");
+  if (!h.header_icon.empty()) head += EncodeBlock(h.header_bytes);
   SetupScript s;
   TComponentData c;
   c.Name = "C";
@@ -137,8 +142,11 @@ std::string WriteHandMade(const Workspace& w, const HandMade& h) {
     d.DataFileSizes[header_count + i] = static_cast<uint32_t>(h.contents[i].size());
     d.DataFileCrcs[header_count + i] = static_cast<uint32_t>(
         crc32(0, reinterpret_cast<const Bytef*>(h.contents[i].data()), static_cast<uInt>(h.contents[i].size())));
-    entries += EncodeEntry(CompressZlib(h.contents[i]));
+    std::string entry = EncodeEntry(CompressZlib(h.contents[i]));
+    if (auto it = h.damaged_at.find(header_count + i); it != h.damaged_at.end()) entry[4 + it->second] ^= 0x55;
+    entries += entry;
   }
+  for (const auto& [index, size] : h.stated_sizes) d.DataFileSizes[index] = size;
   if (header_count) {
     d.DataFileSizes[0] = 10;
     d.DataFileCrcs[0] = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>("icon bytes"), 10));
@@ -157,6 +165,67 @@ TEST(Verify, IndexOutOfRange) {
   VerifyReport r = VerifyPackage(WriteHandMade(w, h));
   EXPECT_NE(Faults(r).find("component 0 depends on component 4, but the package has 1"), std::string::npos) << Faults(r);
   EXPECT_NE(Faults(r).find("the file is data file 9, but the package has 2"), std::string::npos) << Faults(r);
+}
+
+TEST(Verify, NamesTheEngineRefusesAreFaults) {
+  struct Case {
+    const char* name;
+    std::string header_icon;
+    std::string data_file;
+    std::string expected;  // "" : sound
+  } cases[] = {
+      {"plain names", "setup.ico", "notes..txt", ""},
+      {"device name", "", "aux.txt", "data file 0 is named \"aux.txt\", which cannot be used: it is the name of a device"},
+      {"printer port", "", "LPT1.log", "it is the name of a device"},
+      {"climbing name", "", "..\\evil.dll", "it holds a path separator"},
+      {"header file of a device", "CON", "a.txt", "data file 0 (CON): The file name \"CON\" cannot be used"},
+      {"header file climbing", "..", "a.txt", "data file 0 (..): The file name \"..\" cannot be used"},
+      {"controls are escaped", "", "\x1B[2J..\\x", "is named \"\\x1B[2J..\\x\""},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    HandMade h;
+    h.header_icon = c.header_icon;
+    h.names = {c.data_file, "UnPentaro.exe"};
+    h.contents = {"a", "u"};
+    h.file_item = static_cast<uint16_t>(c.header_icon.empty() ? 0 : 1);
+    VerifyReport r = VerifyPackage(WriteHandMade(w, h));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(r.Faults.empty()) << c.name << ":\n" << Faults(r);
+      continue;
+    }
+    EXPECT_NE(Faults(r).find(c.expected), std::string::npos) << c.name << ":\n" << Faults(r);
+    EXPECT_EQ(Faults(r).find('\x1B'), std::string::npos) << c.name;
+  }
+}
+
+TEST(Verify, AHeaderFileIsInflatedOnlyUpToItsStatedSize) {
+  Workspace w;
+  HandMade h;
+  h.header_icon = "setup.ico";
+  h.header_bytes = std::string(64 << 20, 'i');  // 64 MiB in a block of some 64 KiB
+  h.names = {"a.txt", "UnPentaro.exe"};
+  h.contents = {"a", "u"};
+  h.file_item = 1;
+  std::string package = WriteHandMade(w, h);
+  VerifyReport r = VerifyPackage(package);
+  EXPECT_NE(Faults(r).find("data file 0 (setup.ico) cannot be read: it inflates to more than the 10 bytes"),
+            std::string::npos)
+      << Faults(r);
+  EXPECT_EQ(r.Bytes, 2u);
+  EXPECT_THROW(ExtractPackage(package, w.Path("out")), EPackageDamaged);
+  EXPECT_FALSE(fs::exists(w.Path("out")));
+}
+
+TEST(Inspect, PackageTextsAreShownWithTheirControlsEscaped) {
+  Workspace w;
+  HandMade h;
+  h.names = {"\x1B]0;owned\x07.txt", "UnPentaro.exe"};
+  h.contents = {"a", "u"};
+  std::unique_ptr<OpenedPackage> p = OpenPackage(WriteHandMade(w, h));
+  std::string text = InspectText(*p);
+  EXPECT_NE(text.find("\\x1B]0;owned\\x07.txt"), std::string::npos) << text;
+  for (char c : text) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
 }
 
 TEST(Extract, HostileNamesStayInsideTheFolder) {
@@ -188,6 +257,104 @@ TEST(Extract, HostileNamesStayInsideTheFolder) {
   EXPECT_EQ(w.Read("out/data file 0"), "icon bytes");
 }
 
+TEST(Extract, AFailedExtractNamesTheDataFileAndLeavesNothing) {
+  const std::string big(4 << 20, '\0');  // 4 MiB that deflate to a few kilobytes
+  struct Case {
+    const char* name;
+    std::function<void(HandMade&)> damage;
+    std::string expected;
+  } cases[] = {
+      {"an entry inflating beyond its stated size", [&](HandMade& h) { h.contents[1] = big; h.stated_sizes[1] = 100; },
+       "data file 1 (b.bin) cannot be read: it inflates to more than the 100 bytes the script states"},
+      {"an entry shorter than its stated size", [](HandMade& h) { h.stated_sizes[1] = 5000; },
+       "data file 1 (b.bin) holds 8 bytes, but the script says 5000"},
+      {"damaged compressed data", [&](HandMade& h) { h.contents[1] = std::string(20000, 'x') + big.substr(0, 5000); h.damaged_at[1] = 8; },
+       "data file 1 (b.bin) cannot be read: its compressed data is damaged"},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    HandMade h;
+    h.names = {"a.txt", "b.bin", "c.txt", "UnPentaro.exe"};
+    h.contents = {"content a", "b-bytes!", "content c", "u"};
+    c.damage(h);
+    std::string package = WriteHandMade(w, h);
+    uint64_t most = 0;
+    ExtractOptions options;
+    options.Progress = [&](uint64_t done, uint64_t) { most = std::max(most, done); };
+    try {
+      ExtractPackage(package, w.Path("out"), options);
+      ADD_FAILURE() << c.name << ": extracted";
+    } catch (const EPackageDamaged& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << c.name << ": " << e.what();
+    }
+    EXPECT_LE(most, 9u + 100u + 5000u) << c.name;
+    EXPECT_FALSE(fs::exists(w.Path("out"))) << c.name;
+  }
+}
+
+TEST(Extract, ErrorsNameThePackageAndKeepAFolderThatWasThere) {
+  Workspace w;
+  fs::create_directories(w.Path("out"));
+  w.Write("out/mine.txt", "mine");
+  try {
+    ExtractPackage(w.Path("missing.pkg"), w.Path("out"));
+    FAIL();
+  } catch (const EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.pkg: File not found"), std::string::npos) << e.what();
+  }
+  HandMade h;
+  h.names = {"a.txt", "UnPentaro.exe"};
+  h.contents = {"content a", "u"};
+  h.stated_sizes[0] = 1;
+  EXPECT_THROW(ExtractPackage(WriteHandMade(w, h), w.Path("out")), EPackageDamaged);
+  EXPECT_EQ(w.Read("out/mine.txt"), "mine");
+  EXPECT_FALSE(fs::exists(w.Path("out/a.txt")));
+}
+
+TEST(Extract, LinksAtTheDestinationAreReplacedNotWrittenThrough) {
+  Workspace w;
+  HandMade h;
+  h.names = {"a.txt", "UnPentaro.exe"};
+  h.contents = {"content a", "u"};
+  std::string package = WriteHandMade(w, h);
+  w.Write("victim.txt", "victim");
+  w.Write("other.txt", "other");
+  fs::create_directories(w.Path("out"));
+  fs::create_hard_link(w.Path("victim.txt"), w.Path("out/a.txt"));
+  fs::create_symlink(w.Path("other.txt"), w.Path("out/UnPentaro.exe"));
+  ExtractPackage(package, w.Path("out"));
+  EXPECT_EQ(w.Read("victim.txt"), "victim");
+  EXPECT_EQ(w.Read("other.txt"), "other");
+  EXPECT_EQ(w.Read("out/a.txt"), "content a");
+  EXPECT_FALSE(fs::is_symlink(w.Path("out/UnPentaro.exe")));
+}
+
+TEST(Extract, NamesTooLongForTheFileSystemAreShortenedAndStayUnique) {
+  Workspace w;
+  HandMade h;
+  // 204 characters of Windows-1252, 408 bytes of UTF-8.
+  const std::string long_name = std::string(200, '\xE4') + ".txt";
+  h.names = {long_name, long_name.substr(0, 150) + "\xC4" + long_name.substr(151), "UnPentaro.exe"};
+  h.contents = {"first", "second", "u"};
+  std::vector<std::string> warnings;
+  ExtractOptions options;
+  options.Warning = [&](const std::string& text) { warnings.push_back(text); };
+  std::vector<ExtractedFile> files = ExtractPackage(WriteHandMade(w, h), w.Path("out"), options);
+  ASSERT_EQ(files.size(), 3u);
+  std::string first = fs::path(files[0].Path).filename().string();
+  std::string second = fs::path(files[1].Path).filename().string();
+  EXPECT_LE(first.size(), kMaxFileNameBytes);
+  EXPECT_LE(second.size(), kMaxFileNameBytes);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first.ends_with(".txt")) << first;
+  EXPECT_TRUE(second.ends_with(" (2).txt")) << second;
+  EXPECT_EQ(w.Read("out/" + first), "first");
+  EXPECT_EQ(w.Read("out/" + second), "second");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("data file 0"), std::string::npos) << warnings[0];
+  EXPECT_NE(warnings[0].find("too long"), std::string::npos) << warnings[0];
+}
+
 TEST(Extract, SafeNames) {
   struct Case {
     const char* name;
@@ -202,6 +369,8 @@ TEST(Extract, SafeNames) {
     EXPECT_EQ(SafeFileName(c.name, 7, used), c.safe) << c.name;
   }
   std::set<std::string> used;
+  EXPECT_EQ(SafeFileName("\xC4.txt", 0, used), "\xC4.txt");
+  EXPECT_EQ(SafeFileName("\xE4.txt", 1, used), "\xE4 (2).txt");  // Ä and ä collide on Windows
   EXPECT_EQ(SafeFileName("Data.bin", 0, used), "Data.bin");
   EXPECT_EQ(SafeFileName("data.BIN", 1, used), "data (2).BIN");
   EXPECT_EQ(SafeFileName("DATA.bin", 2, used), "DATA (3).bin");

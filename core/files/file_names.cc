@@ -1,0 +1,29 @@
+#include "core/files/file_names.h"
+
+#include "core/util/ansi_case.h"
+
+namespace vantrell {
+
+bool IsDeviceName(const std::string& name) {
+  std::string base = AnsiUpperCase(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CLOCK$" ||
+      base == "CONIN$" || base == "CONOUT$")
+    return true;
+  if (base.size() != 4 || !(base.starts_with("COM") || base.starts_with("LPT"))) return false;
+  const auto digit = static_cast<unsigned char>(base[3]);
+  // Windows-1252 superscript one, two and three.
+  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+}
+
+std::optional<std::string> PlainNameProblem(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find_first_of("\\/") != std::string::npos) return "it holds a path separator";
+  if (name.find(':') != std::string::npos) return "it holds ':', which names a drive or a stream";
+  if (name.find_first_not_of(". ") == std::string::npos)
+    return "it stands for its folder or the one above (Windows drops trailing points and blanks)";
+  if (IsDeviceName(name)) return "it is the name of a device";
+  return std::nullopt;
+}
+
+}  // namespace vantrell
