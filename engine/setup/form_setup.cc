@@ -2,6 +2,7 @@
 
 #include "core/setup/temp_folder.h"
 #include "engine/files/restart_files.h"
+#include "engine/folders/dir_sel.h"
 #include "engine/setup/control_ids.h"
 #include "engine/wizard/tree_images.h"
 
@@ -184,6 +185,7 @@ void TFormSetup::KeepFromInstalling() {
 void TFormSetup::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  DestroyFolderPicker();
   // The library first: its file can only be deleted once it is unloaded.
   SupportLibrary.Unload();
   package_.Close();

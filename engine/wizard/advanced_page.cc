@@ -1,5 +1,6 @@
 // The rows of the advanced pages, made when a page is entered and destroyed when it is left:
 // a caption, a path edit and a "..." button per folder, a check box per file type.
+#include "engine/folders/dir_sel.h"
 #include "engine/setup/control_ids.h"
 #include "engine/setup/form_setup.h"
 
@@ -94,8 +95,12 @@ void TFormSetup::StoreFolderRows() {
 
 void TFormSetup::DestroyFolderRows() { FolderRows.clear(); }
 
-// The folder picker comes with its own unit; until then the button leaves the row as it is.
-void TFormSetup::BtnFolderClick(size_t) {}
+void TFormSetup::BtnFolderClick(size_t row) {
+  if (row >= FolderRows.size() || row >= SpecialFolders.size() || !FolderRows[row].PathEdit) return;
+  // OK replaces what was typed; Path itself waits for Proceed.
+  std::string path = FolderRows[row].PathEdit->Text();
+  if (ChooseFolder(Handle(), Messages, SpecialFolders[row].Caption, path)) FolderRows[row].PathEdit->SetText(path);
+}
 
 // --- file-type page
 
