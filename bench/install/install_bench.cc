@@ -1,6 +1,7 @@
 // Figures of the installation under Wine, printed, never asserted:
-//   install_bench setup PACKAGE         Setup.exe installs PACKAGE (Install clicked, licence accepted):
-//                                       seconds from the click to the end page, peak working set
+//   install_bench setup PACKAGE [HOLD]  Setup.exe installs PACKAGE (Install clicked, licence accepted):
+//                                       seconds from the click to the end page, peak working set;
+//                                       the end page stays HOLD seconds before the window closes
 //   install_bench bare PACKAGE FOLDER   the same entries inflated with zlib and written with
 //                                       WriteFile in 64 KiB pieces by a loop of its own
 //   install_bench crc FOLDER            zlib's crc32 over every file below FOLDER, 32 KiB reads
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +36,7 @@ LARGE_INTEGER Now() {
   return t;
 }
 
-int RunSetup(const std::string& package) {
+int RunSetup(const std::string& package, int hold_seconds) {
   e2e::TempFolder folder;
   e2e::SetupProcess setup(folder, "\"" + package + "\"");
   HWND window = setup.WaitForWindow(control_id::kMainWindowClass, 60000);
@@ -60,6 +62,8 @@ int RunSetup(const std::string& package) {
   }
   std::printf("setup %.3f s, peak working set %.1f MB%s\n", seconds, memory.PeakWorkingSetSize / 1048576.0,
               ended ? "" : " (no end page)");
+  // Time to look at the end page (screenshots).
+  if (hold_seconds > 0) Sleep(static_cast<DWORD>(hold_seconds) * 1000);
   PostMessageA(window, WM_CLOSE, 0, 0);
   setup.WaitForExit(60000);
   return ended ? 0 : 1;
@@ -163,7 +167,7 @@ int RunCrc(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "setup" && argc == 3) return RunSetup(argv[2]);
+  if (mode == "setup" && (argc == 3 || argc == 4)) return RunSetup(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
   if (mode == "bare" && argc == 4) return RunBare(argv[2], argv[3]);
   if (mode == "crc" && argc == 3) return RunCrc(argv[2]);
   std::fprintf(stderr, "usage: install_bench setup PACKAGE | bare PACKAGE FOLDER | crc FOLDER\n");

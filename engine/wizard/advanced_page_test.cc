@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/folders/dir_sel.h"
 #include "engine/setup/control_ids.h"
 #include "engine/wizard/wizard_test_support.h"
 
@@ -20,6 +21,60 @@ RECT RectIn(HWND window, HWND parent) {
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
   return rect;
 }
+
+// Answers the folder picker from a second thread: types `path` (when not empty) and presses
+// the button `id`.
+class PickerAnswerer {
+ public:
+  PickerAnswerer(int id, std::string path)
+      : id_(id), path_(std::move(path)), thread_([this] { Run(); }) {}
+  ~PickerAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string Title() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return title_;
+  }
+
+ private:
+  static BOOL CALLBACK Find(HWND window, LPARAM param) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == GetCurrentProcessId() && IsWindowVisible(window) && GetDlgItem(window, kDirSelOkId) &&
+        GetDlgItem(window, kDirSelTreeId)) {
+      *reinterpret_cast<HWND*>(param) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  void Run() {
+    while (!stop_) {
+      HWND picker = nullptr;
+      EnumWindows(Find, reinterpret_cast<LPARAM>(&picker));
+      if (picker) {
+        char title[256] = {};
+        GetWindowTextA(picker, title, sizeof title);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          title_ = title;
+        }
+        if (!path_.empty()) SetWindowTextA(GetDlgItem(picker, kDirSelEditId), path_.c_str());
+        PostMessageA(picker, WM_COMMAND, MAKEWPARAM(id_, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(picker, id_)));
+        while (IsWindowVisible(picker) && !stop_) Sleep(10);
+        return;
+      }
+      Sleep(20);
+    }
+  }
+  int id_;
+  std::string path_;
+  std::mutex mutex_;
+  std::string title_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 TEST_F(AdvancedPageTest, ThreeFolderRowsAtTheirPlaces) {
   TFormSetup& f = Form();
@@ -52,7 +107,20 @@ TEST_F(AdvancedPageTest, ThreeFolderRowsAtTheirPlaces) {
   PostMessageA(f.Handle(), WM_SYSCHAR, 'p', 1 << 29);
   application_.ProcessMessages();
   EXPECT_TRUE(f.FolderRows[2].PathEdit->Focused());
-  f.FolderRows[1].BrowseButton->Click();  // the picker's call point: nothing changes yet
+  // The "..." button: Cancel in the picker leaves the row, OK puts the picker's path in it.
+  const std::string typed = f.FolderRows[1].PathEdit->Text();
+  {
+    PickerAnswerer cancel(kDirSelCancelId, "");
+    f.FolderRows[1].BrowseButton->Click();
+    EXPECT_EQ(cancel.Title(), "Common folder") << "the caption without its \"&\"";
+  }
+  EXPECT_EQ(f.FolderRows[1].PathEdit->Text(), typed);
+  {
+    PickerAnswerer ok(kDirSelOkId, "C:\\Chosen");
+    f.FolderRows[1].BrowseButton->Click();
+  }
+  EXPECT_EQ(f.FolderRows[1].PathEdit->Text(), "C:\\Chosen");
+  EXPECT_EQ(f.SpecialFolders[1].Path, typed) << "the folder itself waits for Proceed";
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kFolders);
   f.BtnBack.Click();
   EXPECT_TRUE(f.FolderRows.empty());
