@@ -162,11 +162,11 @@ TEST_F(InstallationTest, NoToAnErrorOnTheThirdFileSkipsTheRestOfTheFilesButFinis
     form_->RunInstallation();
     std::vector<BoxAnswerer::Box> boxes = no.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    const std::string title = product_ + " 1.0";
-    // The box's text control gives the text without the carriage returns between the parts.
-    const std::string expected = form_->Messages.Format(66, {title}) + form_->Messages.Format(73, {app_ + "\\b.txt"});
-    EXPECT_EQ(boxes[0].text.rfind(expected, 0), 0u) << boxes[0].text;
-    EXPECT_TRUE(boxes[0].text.ends_with(form_->Messages.Format(67, {title}))) << boxes[0].text;
+    const std::string title = "Mirelda " + product_ + " 1.0";  // ProductTitle
+    // The parts joined by two carriage returns; the error text as the file placement built it.
+    EXPECT_EQ(boxes[0].text, form_->Messages.Format(66, {title}) + "\r\r" +
+                                 form_->Messages.Format(73, {app_ + "\\b.txt"}) + "\r\r" + form_->Messages.Get(70) +
+                                 "\r\r" + form_->Messages.Format(67, {title}));
     EXPECT_EQ(boxes[0].caption, form_->Caption());
   }
   EXPECT_TRUE(form_->ErrorReported);
