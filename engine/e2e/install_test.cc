@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/e2e/setup_driver.h"
+#include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -259,6 +260,53 @@ TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
   EXPECT_EQ(Win32ReadFile(paths_.Log()), ExpectedDemoLog(paths_));
   EXPECT_EQ(Win32ReadFile(paths_.Menu + "\\Vantrell Demo on the web.url"),
             "[InternetShortcut]\r\nURL=https://www.mirelda.example/demo\r\n");
+
+  // The uninstaller's link as an outside reader of the format sees it.
+  const std::string link = paths_.Menu + "\\Uninstall Mirelda Vantrell Demo 1.2.lnk";
+  const auto lnkinfo = testing::RunUnixShell("lnkinfo '" + testing::UnixPath(link) + "'", folder_.Path());
+  ASSERT_TRUE(lnkinfo) << "the shell did not run";
+  EXPECT_EQ(testing::LnkinfoField(*lnkinfo, "Local path"), paths_.Uninstaller()) << *lnkinfo;
+  EXPECT_EQ(testing::LnkinfoField(*lnkinfo, "Command line arguments"), "\"" + paths_.Log() + "\"");
+  EXPECT_EQ(testing::LnkinfoField(*lnkinfo, "Description"), "Removes Mirelda Vantrell Demo 1.2 from this computer");
+  EXPECT_EQ(testing::LnkinfoField(*lnkinfo, "Working directory"), paths_.Windows + "\\");
+}
+
+void SetDefault(const std::string& key_path, const std::string& text) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
+  RegCloseKey(key);
+}
+
+// A file type whose extension already names a class: the class takes the package's description,
+// icon and verbs, and the log keeps what they were before, for the uninstaller to put back.
+TEST_F(InstallTest, AFileTypeOfAnExistingClassKeepsItsPriorValuesInTheLog) {
+  SetDefault(".vdemo", "OtherApp.Document");
+  SetDefault("OtherApp.Document", "Other document");
+  SetDefault("OtherApp.Document\\DefaultIcon", "C:\\Other\\other.exe,2");
+  SetDefault("OtherApp.Document\\shell\\open\\command", "\"C:\\Other\\other.exe\" \"%1\"");
+  const std::string package = BuildDemo();
+  {
+    DemoRun run(package);
+    ASSERT_NE(run.Window(), nullptr);
+    run.StartInstallation();
+    ASSERT_TRUE(run.WaitForEndPage());
+    PostMessageA(run.Window(), WM_CLOSE, 0, 0);
+    run.Process().WaitForExit();
+  }
+  const std::string app = paths_.App + "\\DemoApp.exe";
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, ".vdemo", ""), "OtherApp.Document") << "the class is kept";
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, "OtherApp.Document", ""), "Vantrell Demo document");
+  EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, "OtherApp.Document\\shell\\open\\command", ""),
+            "\"" + app + "\" \"%1\"");
+  const std::string block = ".vdemo\r\nOther document\r\nVantrell Demo document\r\nC:\\Other\\other.exe,2\r\n" + app +
+                            ",0\r\nopen\r\n\"C:\\Other\\other.exe\" \"%1\"\r\n\"" + app + "\" \"%1\"\r\nprint\r\n\r\n\"" +
+                            app + "\" /print \"%1\"\r\n%\r\n%%%\r\n";
+  const std::string log = Win32ReadFile(paths_.Log());
+  EXPECT_TRUE(log.ends_with(block)) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+  SHDeleteKeyA(HKEY_CLASSES_ROOT, "OtherApp.Document");
 }
 
 bool IsDefaultButton(HWND window, int button_id) {
