@@ -3,9 +3,9 @@
 #include <windowsx.h>
 #include <commctrl.h>
 
-#include <stdexcept>
 
 #include "core/util/exceptions.h"
+#include "ui/common_controls.h"
 #include "ui/form.h"
 
 namespace vantrell {
@@ -72,10 +72,10 @@ bool IsAccelerator(char ch, const std::string& caption) {
 }
 
 TApplication::TApplication() : title_(ProgramName()) {
-  if (g_application) throw std::logic_error("Only one application object may exist");
+  if (g_application) throw EInvalidOperation("Only one application object may exist");
   g_application = this;
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&controls);
+  CommonControls().InitCommonControlsEx(&controls);
 }
 
 TApplication::~TApplication() {

@@ -27,7 +27,7 @@ bool IsAccelerator(char ch, const std::string& caption);
 
 class TApplication {
  public:
-  // Throws std::logic_error when another application object exists.
+  // Throws EInvalidOperation when another application object exists.
   TApplication();
   ~TApplication();
   TApplication(const TApplication&) = delete;

@@ -83,7 +83,7 @@ TEST(Accelerator, CharacterAfterSingleAmpersand) {
 TEST(Application, OnlyOneAtATime) {
   TApplication app;
   EXPECT_EQ(TApplication::Instance(), &app);
-  EXPECT_THROW(TApplication second, std::logic_error);
+  EXPECT_THROW(TApplication second, EInvalidOperation);
   EXPECT_EQ(TApplication::Instance(), &app);
 }
 

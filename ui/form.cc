@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <set>
-#include <stdexcept>
+#include "core/util/exceptions.h"
 
 #include "ui/application.h"
 
@@ -69,7 +69,7 @@ TForm::TForm(const std::string& class_name) : TWinControl(nullptr, 0) {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     window_class.lpszClassName = class_name.c_str();
     if (!RegisterClassA(&window_class) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-      throw std::runtime_error("Cannot register the window class " + class_name);
+      throw Exception("Cannot register the window class " + class_name);
     }
     registered.insert(class_name);
   }
@@ -175,11 +175,11 @@ void TForm::InvalidateRect(const RECT& rect) {
 
 void TForm::AddWinControl(TWinControl* control) {
   if (control->id_ <= 0 || control->id_ > 0xFFFF) {
-    throw std::invalid_argument("A control ID must lie between 1 and 65535, not " +
+    throw EInvalidOperation("A control ID must lie between 1 and 65535, not " +
                                 std::to_string(control->id_));
   }
   if (FindControl(control->id_)) {
-    throw std::invalid_argument("The control ID " + std::to_string(control->id_) +
+    throw EInvalidOperation("The control ID " + std::to_string(control->id_) +
                                 " is already used on this form");
   }
   control->creation_index_ = next_creation_index_++;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <memory>
-#include <stdexcept>
+#include "core/util/exceptions.h"
 #include <string>
 #include <vector>
 
@@ -86,9 +86,9 @@ TEST_F(FormTest, ControlIdsFoundWithGetDlgItem) {
 
 TEST_F(FormTest, ControlIdsMustBeUniqueAndPositive) {
   TButton first(form, 5);
-  EXPECT_THROW(TButton(form, 5), std::invalid_argument);
-  EXPECT_THROW(TButton(form, 0), std::invalid_argument);
-  EXPECT_THROW(TCheckBox(form, -3), std::invalid_argument);
+  EXPECT_THROW(TButton(form, 5), EInvalidOperation);
+  EXPECT_THROW(TButton(form, 0), EInvalidOperation);
+  EXPECT_THROW(TCheckBox(form, -3), EInvalidOperation);
   EXPECT_EQ(form.FindControl(5), &first);
   TButton again(form, 6);  // the failed ones left nothing behind
   EXPECT_EQ(GetDlgItem(form.Handle(), 6), again.Handle());

@@ -2,14 +2,15 @@
 
 #include <richedit.h>
 
-
 #include "core/util/exceptions.h"
+#include "ui/system_library.h"
 
 namespace vantrell {
 namespace {
 
 const char* RichEditClass() {
-  static HMODULE library = LoadLibraryA("riched20.dll");
+  // From the system folder only: a file of that name beside the program must not load.
+  static HMODULE library = LoadSystemLibrary("riched20.dll");
   if (!library) throw Exception("The rich edit library riched20.dll cannot be loaded");
   return RICHEDIT_CLASSA;
 }

@@ -2,18 +2,24 @@
 // The engine's error classes. Every failure is an exception with a user-readable message;
 // the class tells callers apart where they must react differently.
 
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace vantrell {
 
-// Base of every error the engine raises (the framework's base exception class).
-class Exception : public std::runtime_error {
+// Base of every error the engine raises (the framework's base exception class). It holds its
+// own text rather than deriving from std::runtime_error, whose second string implementation
+// would otherwise be linked into the program.
+class Exception : public std::exception {
  public:
-  explicit Exception(const std::string& message) : std::runtime_error(message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  std::string Message() const { return message_; }
   // Class name as an unhandled-error report shows it.
   virtual const char* ClassName() const { return "Exception"; }
+
+ private:
+  std::string message_;
 };
 
 #define VANTRELL_EXCEPTION(Name, Base)                                  \
@@ -27,6 +33,8 @@ class Exception : public std::runtime_error {
 VANTRELL_EXCEPTION(EInOutError, Exception);
 // An index outside a list (a message number past the end of the table).
 VANTRELL_EXCEPTION(EListError, Exception);
+// A caller broke an operation's contract (a control ID out of range, a second application).
+VANTRELL_EXCEPTION(EInvalidOperation, Exception);
 // A format string that does not fit its arguments.
 VANTRELL_EXCEPTION(EConvertError, Exception);
 // Memory for a buffer could not be had.

@@ -27,8 +27,6 @@ TEST(LicenseTest, RefusingTheLicenceEndsWithCodeZeroAndRemovesTheTemporaryFiles)
   header.Fields.LicenseFile = "vantrell-e2e-licence.rtf";
   header.Fields.ReadmeFile = "vantrell-e2e-readme2.txt";
   header.License = "{\\rtf1\\ansi\\b Terms\\b0\\par}";
-  const std::string licence = TempPath() + header.Fields.LicenseFile;
-  const std::string readme = TempPath() + header.Fields.ReadmeFile;
   {
     std::ofstream out(folder.File("demo.pkg"), std::ios::binary);
     out << wizard_test::EncodeTestPackage(header);
@@ -36,8 +34,10 @@ TEST(LicenseTest, RefusingTheLicenceEndsWithCodeZeroAndRemovesTheTemporaryFiles)
   SetupProcess setup(folder, "\"" + folder.File("demo.pkg") + "\"");
   HWND window = setup.WaitForWindow(control_id::kMainWindowClass);
   ASSERT_NE(window, nullptr);
-  EXPECT_TRUE(Exists(licence));
-  EXPECT_TRUE(Exists(readme));
+  const std::string licence = PrivateTempFile(TempPath(), header.Fields.LicenseFile);
+  const std::string readme = PrivateTempFile(TempPath(), header.Fields.ReadmeFile);
+  EXPECT_NE(licence, "");
+  EXPECT_NE(readme, "");
   PressButton(window, control_id::kBtnInstall);
   HWND memo = GetDlgItem(window, control_id::kMemoLicense);
   ASSERT_NE(memo, nullptr);

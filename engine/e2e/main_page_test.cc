@@ -21,7 +21,6 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string TempPath() {
   char temp[MAX_PATH + 1];
@@ -85,8 +84,9 @@ TEST(MainPageTest, HeaderCaptionButtonsSetupValueAndAboutBox) {
   }
   EXPECT_EQ(lstrcmpiA(SetupValue().c_str(), setup.ExePath().c_str()), 0)
       << SetupValue() << " is not " << setup.ExePath();
-  EXPECT_TRUE(Exists(TempPath() + "vantrell-e2e-readme.txt")) << "the readme is extracted";
-  EXPECT_TRUE(Exists(TempPath() + "vantrell-e2e-demo.ico"));
+  // Extracted into the engine's private folder inside the temporary folder.
+  EXPECT_NE(PrivateTempFile(TempPath(), "vantrell-e2e-readme.txt"), "") << "the readme is extracted";
+  EXPECT_NE(PrivateTempFile(TempPath(), "vantrell-e2e-demo.ico"), "");
 
   // The About entry's command, as choosing it in the system menu sends it.
   PostMessageA(window, WM_SYSCOMMAND, 1, 0);
@@ -103,8 +103,8 @@ TEST(MainPageTest, HeaderCaptionButtonsSetupValueAndAboutBox) {
 
   PostMessageA(window, WM_CLOSE, 0, 0);
   EXPECT_EQ(setup.WaitForExit(), 0u);
-  EXPECT_FALSE(Exists(TempPath() + "vantrell-e2e-readme.txt")) << "the header copies go at the end";
-  EXPECT_FALSE(Exists(TempPath() + "vantrell-e2e-demo.ico"));
+  EXPECT_EQ(PrivateTempFile(TempPath(), "vantrell-e2e-readme.txt"), "") << "the header copies go at the end";
+  EXPECT_EQ(PrivateTempFile(TempPath(), "vantrell-e2e-demo.ico"), "");
 }
 
 TEST(MainPageTest, UserWhoMayNotWriteTheSetupValueCannotInstall) {

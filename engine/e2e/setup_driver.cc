@@ -20,6 +20,26 @@ TempFolder::TempFolder() {
 
 TempFolder::~TempFolder() { testing::Win32ScratchFolder::RemoveTree(path_); }
 
+std::vector<std::string> PrivateTempFolders(const std::string& temp) {
+  std::vector<std::string> folders;
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((temp + "vs*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return folders;
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      folders.push_back(temp + found.cFileName + "\\");
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+  return folders;
+}
+
+std::string PrivateTempFile(const std::string& temp, const std::string& name) {
+  for (const std::string& folder : PrivateTempFolders(temp)) {
+    if (GetFileAttributesA((folder + name).c_str()) != INVALID_FILE_ATTRIBUTES) return folder + name;
+  }
+  return "";
+}
+
 std::string ProgramFolder() {
   char path[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);

@@ -51,6 +51,12 @@ class SetupProcess {
 // move without target or as a WININIT.INI line).
 bool RemovedOrScheduled(const std::string& path);
 
+// The private folders that running engines made inside `temp` (which ends in a backslash),
+// each with a trailing backslash.
+std::vector<std::string> PrivateTempFolders(const std::string& temp);
+// The file `name` in one of those folders, or empty when none holds it.
+std::string PrivateTempFile(const std::string& temp, const std::string& name);
+
 std::string WindowText(HWND window);
 // Text of a message box (its static text control).
 std::string MessageBoxText(HWND box);

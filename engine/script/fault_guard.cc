@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
 #if !defined(__i386__)
 #error "The exception frames of fault_guard.cc are those of 32-bit x86 Windows."
 #endif
@@ -68,9 +66,10 @@ GuardFrame* CurrentFrame() {
 
 void SetCurrentFrame(GuardFrame* frame) { asm volatile("movl %0, %%fs:0" : : "r"(frame) : "memory"); }
 
+// Eight upper-case hexadecimal digits (no printf: its floating-point code is large).
 std::string Hex(uintptr_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = "0123456789ABCDEF"[value & 15];
   return text;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/sdk/vantrell_support.h"
 
 #include "engine/script/fault_guard.h"
+#include "ui/system_library.h"
 
 namespace vantrell {
 namespace {
@@ -41,7 +42,8 @@ SupportLibrary::~SupportLibrary() { Unload(); }
 bool SupportLibrary::Load(const std::string& path) {
   Unload();
   if (path.empty()) return false;
-  module_ = LoadLibraryA(path.c_str());
+  // The libraries it needs come from its own folder and the system folder only.
+  module_ = LoadLibraryFrom(path);
   if (!module_) return false;
   allow_installation_ = LookUp<VantrellAllowInstallationProc>(module_, "AllowInstallation");
   get_system_folders_ = LookUp<VantrellGetSystemFoldersProc>(module_, "GetSystemFolders");
@@ -88,8 +90,10 @@ std::string SupportLibrary::CallFolderRoutine(FolderRoutine routine, const char*
     Report(name, FaultMessage(fault));
     return "";
   }
-  // A routine that filled the whole buffer without a zero byte still gives only the buffer.
-  return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
+  // A text must end in a zero byte inside the buffer; a routine that filled all of it without
+  // one delivered no text.
+  const size_t length = strnlen(buffer.data(), buffer.size());
+  return length < buffer.size() ? std::string(buffer.data(), length) : std::string();
 }
 
 std::string SupportLibrary::GetSystemFolders() {

@@ -30,7 +30,7 @@ class SupportLibrary {
   SupportLibrary(const SupportLibrary&) = delete;
   SupportLibrary& operator=(const SupportLibrary&) = delete;
 
-  // LoadLibraryA on `path` and looks up AllowInstallation, GetSystemFolders, GetInstallFolders
+  // Loads `path` with its own folder searched for its dependencies, and looks up AllowInstallation, GetSystemFolders, GetInstallFolders
   // and FinishDeployment. An empty path, or a file that does not load, gives no routine; false
   // then.
   bool Load(const std::string& path);
@@ -51,7 +51,7 @@ class SupportLibrary {
   // False only when the routine returned false; true when it is missing or failed.
   bool AllowInstallation(HWND main_window);
   // The text the routine left in a zeroed 32,768-byte buffer, up to its first zero byte; empty
-  // when the routine is missing or failed.
+  // when the routine is missing or failed, or left no zero byte in the buffer.
   std::string GetSystemFolders();
   std::string GetInstallFolders();
   // Passes the component's state in and takes back what the routine left; when the routine is

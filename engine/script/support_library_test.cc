@@ -253,6 +253,14 @@ TEST_F(SupportLibraryTest, LongTextComesBackWhole) {
   EXPECT_EQ(library_.GetSystemFolders(), text);
 }
 
+TEST_F(SupportLibraryTest, BufferWithoutAZeroByteGivesNoText) {
+  Set("VANTRELL_SAMPLE_UNTERMINATED", "1");
+  LoadSample();
+  EXPECT_EQ(library_.GetSystemFolders(), "");
+  EXPECT_EQ(library_.GetInstallFolders(), "");
+  EXPECT_TRUE(reports_.empty());
+}
+
 TEST_F(SupportLibraryTest, UnloadReleasesTheFile) {
   const std::string path = Copy("sample_support.dll");
   ASSERT_TRUE(library_.Load(path));

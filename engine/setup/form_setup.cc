@@ -1,21 +1,15 @@
 #include "engine/setup/form_setup.h"
 
 #include "core/setup/temp_folder.h"
+#include "core/util/exceptions.h"
 #include "engine/files/restart_files.h"
 #include "engine/folders/dir_sel.h"
 #include "engine/setup/control_ids.h"
+#include "engine/setup/temp_folder_win32.h"
 #include "engine/wizard/tree_images.h"
 
 namespace vantrell {
 namespace {
-
-std::optional<std::string> SystemTempPath() {
-  char buffer[261];
-  DWORD n = GetTempPathA(260, buffer);
-  if (n == 0) return std::nullopt;
-  buffer[n < sizeof buffer ? n : sizeof buffer - 1] = '\0';
-  return std::string(buffer);
-}
 
 std::string OwnFolder() {
   char path[MAX_PATH + 1];
@@ -142,7 +136,12 @@ void TFormSetup::LayOutControls() {
 
 void TFormSetup::FormCreate() {
   application_.OnHint = [this] { LabelHint.SetCaption(application_.Hint()); };
-  TempFolder = ChooseTempFolder(SystemTempPath(), OwnFolder());
+  // The copies (the support library among them) go into a folder of this run's own, which no
+  // one else can have filled with libraries beforehand.
+  const std::string temp = ChooseTempFolder(SystemTempPath(), OwnFolder());
+  TempFolder = CreatePrivateFolder(temp);
+  if (TempFolder.empty()) TempFolder = CreatePrivateFolder(OwnFolder());
+  if (TempFolder.empty()) throw EInOutError("Cannot create a temporary folder in " + temp);
   Messages = MessageTable();
   ExtractedFiles.clear();
   DataFiles = TDataFiles();
@@ -193,6 +192,7 @@ void TFormSetup::FormDestroy() {
        {&IconTempPath, &ReadmeTempPath, &LicenseTempPath, &LibraryTempPath, &BackgroundTempPath}) {
     if (!path->empty()) DeleteFileA(path->c_str());
   }
+  RemoveFolderTree(TempFolder);
   // At every end, also when the user cancels on the first page.
   if (RemovesOwnFileAtEnd) RemoveOwnFile(Folders.WininitPath);
 }

@@ -59,7 +59,9 @@ TEST_F(FormSetupTest, CreationReadsTheHeaderAndSetsTheNavigationCaptions) {
   TFormSetup form(application_, WritePackage());
   form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
-  EXPECT_EQ(form.TempFolder, TempPath());
+  // A private folder of this run inside the system's temporary folder.
+  EXPECT_EQ(form.TempFolder.rfind(TempPath(), 0), 0u) << form.TempFolder;
+  EXPECT_GT(form.TempFolder.size(), TempPath().size());
   EXPECT_EQ(form.TempFolder.back(), '\\');
   EXPECT_EQ(form.Messages.size(), 75);
   EXPECT_EQ(form.BtnBack.Caption(), "Back");
@@ -81,8 +83,10 @@ TEST_F(FormSetupTest, TemporaryFolderFollowsTheSystemAndGetsOneBackslash) {
   form.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   SetEnvironmentVariableA("TMP", had ? saved : nullptr);
-  EXPECT_EQ(form.TempFolder, folder_);
+  EXPECT_EQ(form.TempFolder.rfind(folder_, 0), 0u) << form.TempFolder;
+  EXPECT_EQ(form.TempFolder.find('\\', folder_.size()), form.TempFolder.size() - 1) << "one backslash";
   form.FormDestroy();
+  EXPECT_EQ(GetFileAttributesA(form.TempFolder.c_str()), INVALID_FILE_ATTRIBUTES) << "removed at the end";
 }
 
 TEST_F(FormSetupTest, MissingVolumePromptShowsMessage50AndCancelFailsTheSeek) {

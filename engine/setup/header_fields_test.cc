@@ -244,7 +244,9 @@ TEST_F(HeaderFieldsTest, HeaderFilesGoToTheTemporaryFolder) {
   for (const std::string& path : written) EXPECT_FALSE(Exists(path)) << path << " is deleted at the end";
 }
 
-TEST_F(HeaderFieldsTest, TakenIconNameGivesANumberedCopy) {
+// The copies go into the run's own folder: a file of the same name in the temporary folder is
+// neither in the way nor touched.
+TEST_F(HeaderFieldsTest, NameTakenInTheTemporaryFolderIsNotInTheWay) {
   TestHeader header;
   header.Fields = SampleFields();
   header.Fields.IconFile = "vantrell-taken.ico";
@@ -253,8 +255,8 @@ TEST_F(HeaderFieldsTest, TakenIconNameGivesANumberedCopy) {
   std::string taken = std::string(temp) + "vantrell-taken.ico";
   std::ofstream(taken) << "someone else's";
   ASSERT_EQ(Open(header), "");
-  EXPECT_EQ(Form().IconTempName, taken);
-  EXPECT_NE(Form().IconTempPath, taken);
+  EXPECT_EQ(Form().IconTempName, Form().TempFolder + "vantrell-taken.ico");
+  EXPECT_EQ(Form().IconTempPath, Form().IconTempName);
   EXPECT_EQ(ReadWhole(taken), "someone else's");
   EXPECT_NE(Form().ImageIconTop.Icon(), nullptr);
   Close();

@@ -1,9 +1,9 @@
 #include "engine/setup/program.h"
 
 #include <windows.h>
-#include <commctrl.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/setup/command_line.h"
 #include "core/util/exceptions.h"
@@ -44,9 +44,18 @@ int RunSetup(const std::string& command_line) {
     return 0;
   }
 
-  InitCommonControls();
-  TApplication application;
-  auto form = std::make_unique<TFormSetup>(application, parameters[0]);
+  // Errors while the application and the main window are built go to the same error box as
+  // every other error; nothing of the wizard exists yet to go on with.
+  std::optional<TApplication> application_object;
+  std::unique_ptr<TFormSetup> form;
+  try {
+    application_object.emplace();
+    form = std::make_unique<TFormSetup>(*application_object, parameters[0]);
+  } catch (const std::exception& error) {
+    TApplication::HandleException(error);
+    return 1;
+  }
+  TApplication& application = *application_object;
   application.SetMainForm(*form);
   form->OnDestroy = [&form] { form->FormDestroy(); };
 

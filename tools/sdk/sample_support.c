@@ -6,6 +6,7 @@
  *   VANTRELL_SAMPLE_VETO=1                 AllowInstallation returns FALSE
  *   VANTRELL_SAMPLE_SYSTEM_FOLDERS=text    what GetSystemFolders writes
  *   VANTRELL_SAMPLE_INSTALL_FOLDERS=text   what GetInstallFolders writes
+ *   VANTRELL_SAMPLE_UNTERMINATED=1         both fill their whole buffer without a zero byte
  *   VANTRELL_SAMPLE_REQUIRE=a,b            those components become required (Optional FALSE,
  *                                          Selected 1)
  *   VANTRELL_SAMPLE_DESELECT=a,b           those components become unselected
@@ -96,10 +97,15 @@ static int AllZero(const char* buffer, int size) {
 
 static void FillFolders(const char* variable, char* buffer, int size) {
   char text[VANTRELL_FOLDER_BUFFER_SIZE];
+  char flag[8];
   size_t length;
   Variable(variable, text, sizeof text);
   length = strlen(text);
   if (size <= 0) return;
+  if (*Variable("VANTRELL_SAMPLE_UNTERMINATED", flag, sizeof flag)) {
+    memset(buffer, 'x', (size_t)size); /* the whole buffer, no zero byte */
+    return;
+  }
   if (length >= (size_t)size) length = (size_t)size - 1;
   memcpy(buffer, text, length);
   buffer[length] = '\0';
