@@ -15,7 +15,13 @@ work=${INSTALL_BENCH_DIR:-/tmp/install-bench}
 mkdir -p "$work"
 export VANTRELL_WINEPREFIX=${VANTRELL_WINEPREFIX:-$work/wineprefix}
 [ -d "$VANTRELL_WINEPREFIX" ] || "$root/scripts/wine-prefix.sh" "$VANTRELL_WINEPREFIX" >/dev/null
-wine_run() { "$root/scripts/with-display.sh" "$root/scripts/wine-run.sh" "$@"; }
+# One display for the whole run: a wineserver outlives its programs and keeps the display it
+# started with.
+if [ -z "${INSTALL_BENCH_DISPLAY:-}" ]; then
+  WINEPREFIX=$VANTRELL_WINEPREFIX wineserver -k 2>/dev/null || true
+  INSTALL_BENCH_DISPLAY=1 exec "$root/scripts/with-display.sh" "$0" "$@"
+fi
+wine_run() { "$root/scripts/wine-run.sh" "$@"; }
 drive_c=$VANTRELL_WINEPREFIX/drive_c
 
 # Data, made once: text-like and incompressible files, 100 KB on average.
@@ -75,7 +81,13 @@ if [ ! -f "$work/big.pkg" ]; then
   "$vpack" build "$work/big.toml" -o "$work/big.pkg" >/dev/null
 fi
 win() { WINEPREFIX=$VANTRELL_WINEPREFIX winepath -w "$1" 2>/dev/null; }
-figure() { sed -n 's/^[a-z]* \([0-9.]*\) s.*/\1/p'; }
+# One figure line of the bench program, shown, and its seconds as the result.
+measure() {
+  local line
+  line=$(wine_run "$bench" "$@" 2>/dev/null | tr -d '\r\000' | grep -a -E '^(setup|bare|crc) ' | tail -n 1)
+  echo "  $line" >&2
+  sed -n 's/^[a-z]* \([0-9.]*\) s.*/\1/p' <<<"$line"
+}
 
 echo "package: $(du -m "$work/many.pkg" | cut -f1) MB, $(find "$work/files" -type f | wc -l) files"
 for round in $(seq "$rounds"); do
@@ -83,16 +95,17 @@ for round in $(seq "$rounds"); do
   WINEPREFIX=$VANTRELL_WINEPREFIX wine reg delete 'HKLM\Software\Mirelda' /f >/dev/null 2>&1 || true
   sync
   if (( round % 2 )); then
-    setup=$(wine_run "$bench" setup "$(win "$work/many.pkg")" | tee /dev/stderr | figure); sync
-    bare=$(wine_run "$bench" bare "$(win "$work/many.pkg")" 'C:\bare' | tee /dev/stderr | figure); sync
+    setup=$(measure setup "$(win "$work/many.pkg")"); sync
+    bare=$(measure bare "$(win "$work/many.pkg")" 'C:\bare'); sync
   else
-    bare=$(wine_run "$bench" bare "$(win "$work/many.pkg")" 'C:\bare' | tee /dev/stderr | figure); sync
-    setup=$(wine_run "$bench" setup "$(win "$work/many.pkg")" | tee /dev/stderr | figure); sync
+    bare=$(measure bare "$(win "$work/many.pkg")" 'C:\bare'); sync
+    setup=$(measure setup "$(win "$work/many.pkg")"); sync
   fi
-  again=$(wine_run "$bench" setup "$(win "$work/many.pkg")" | tee /dev/stderr | figure)
-  crc=$(wine_run "$bench" crc 'C:\bench\Bench Many' | tee /dev/stderr | figure)
+  again=$(measure setup "$(win "$work/many.pkg")")
+  crc=$(measure crc 'C:\bench\Bench Many')
   python3 -c "print('round $round: install/bare %.2f, identical re-install/crc pass %.2f' % ($setup / $bare, $again / $crc))"
 done
 rm -rf "$drive_c/bench"
-wine_run "$bench" setup "$(win "$work/big.pkg")"
+echo "one file of 1 GB:" >&2
+measure setup "$(win "$work/big.pkg")" >/dev/null
 rm -rf "$drive_c/bench" "$drive_c/bare"

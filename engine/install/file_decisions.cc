@@ -201,12 +201,14 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
   }
   const std::string& destination = record.Destination;
   // Neither kept as "the existing file" nor replaced at the next start: a folder is no file.
-  if (IsDirectory(destination)) {
+  const DWORD attributes = GetFileAttributesA(destination.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw EInOutError(WriteErrorText(*source.Messages, destination, ""));
   }
 
   const FileDecision decision = DecideFile(
-      record.ReplaceMode, PathExists(destination),
+      record.ReplaceMode, exists,
       [&] { return IsOlderThanPackaged(destination, files, i); },
       [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
   if (decision == FileDecision::Keep) {

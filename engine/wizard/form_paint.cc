@@ -15,8 +15,17 @@ void PaintBands(HDC dc, int bits_per_pixel, int width, int height) {
 void PaintGradient(HDC dc, COLORREF a, COLORREF b, int width, int height) {
   int n = height / 4;
   if (n <= 0) return;
+  // Only the bands that meet the area being painted: a caption that changes for every file of
+  // an installation repaints a strip of the window, not all of it.
+  int first = 0, last = n - 1;
+  RECT clip;
+  if (GetClipBox(dc, &clip) != ERROR && clip.bottom > clip.top) {
+    first = clip.top > 5 ? (clip.top - 5) / 4 : 0;  // band i covers rows 4i to 4i + 4
+    last = clip.bottom > 0 ? (clip.bottom - 1) / 4 : -1;
+    if (last > n - 1) last = n - 1;
+  }
   HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
-  for (int i = 0; i < n; ++i) {
+  for (int i = first; i <= last; ++i) {
     COLORREF colour = 0;
     for (int k = 0; k < 3; ++k) {
       int shift = 8 * k;

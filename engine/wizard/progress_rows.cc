@@ -27,6 +27,10 @@ TProgressRows::Row::Row(TFormSetup& form, const std::string& caption, int64_t ma
   Label.SetBounds(7, form.ProgressTop, 0, 0);
   Label.SetCaption(caption);
   const int h = Label.Height();
+  // From now on one line across the row: a new caption is not measured again for every file,
+  // and whatever the last one covered is painted over.
+  Label.SetAutoSize(false);
+  Label.SetBounds(7, Label.Top(), form.ClientWidth() - 14, h);
   form.ProgressTop += h;
   Gauge.SetForeColor(kClActiveCaption);
   Gauge.SetBackColor(kClWindow);
@@ -39,8 +43,18 @@ TProgressRows::Row::Row(TFormSetup& form, const std::string& caption, int64_t ma
 
 void TProgressRows::Row::SetCaption(const std::string& caption) {
   Label.SetCaption(caption);
-  // The installation keeps the window from handling messages: paint now.
-  Label.Invalidate();
+  // The installation keeps the window from handling messages, so the row paints itself; but
+  // not more often than a screen shows pictures, or painting would cost more than writing a
+  // thousand small files. A caption held back is painted as soon as the row moves on.
+  caption_pending_ = true;
+  PaintPendingCaption();
+}
+
+void TProgressRows::Row::PaintPendingCaption() {
+  const DWORD now = GetTickCount();
+  if (!caption_pending_ || now - last_paint_ < kPaintInterval) return;
+  caption_pending_ = false;
+  last_paint_ = now;
   if (Label.Form() && Label.Form()->Handle()) UpdateWindow(Label.Form()->Handle());
 }
 
@@ -59,6 +73,15 @@ void TProgressRows::Row::SetProgress(int64_t progress) {
 
 void TProgressRows::Row::Advance(int64_t amount) { SetProgress(progress_ + amount); }
 
-void TProgressRows::Row::Show() { Gauge.SetProgress(static_cast<int32_t>(progress_ >> shift_)); }
+void TProgressRows::Row::Show() {
+  const int percent = Gauge.PercentDone();
+  Gauge.SetProgress(static_cast<int32_t>(progress_ >> shift_));
+  if (Gauge.PercentDone() != percent) {
+    // The gauge's own repaint painted the caption too.
+    caption_pending_ = false;
+    last_paint_ = GetTickCount();
+  }
+  PaintPendingCaption();
+}
 
 }  // namespace vantrell

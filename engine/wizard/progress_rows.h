@@ -44,9 +44,14 @@ class TProgressRows::Row : public ProgressRow {
  private:
   // The gauge counts in 32 bits: larger totals are shifted down until they fit.
   void Show();
+  void PaintPendingCaption();
   int64_t maximum_ = 0;
   int64_t progress_ = 0;
   int shift_ = 0;
+  // When the row last painted itself, in GetTickCount milliseconds.
+  static constexpr DWORD kPaintInterval = 16;
+  DWORD last_paint_ = GetTickCount() - kPaintInterval;
+  bool caption_pending_ = false;
 };
 
 }  // namespace vantrell
