@@ -260,8 +260,8 @@ std::vector<std::string> DescribePlan(const RemovalPlan& plan) {
                     (value.OnlyIf ? " (while " + value.OnlyIf->Name + " holds " + value.OnlyIf->Text + ")" : ""));
   for (const PlannedKey& key : plan.Keys) lines.push_back("key " + std::string(RootName(key.Hive)) + "\\" + key.Key);
   for (const LoggedFileType& type : plan.FileTypes) lines.push_back("type " + type.Extension);
-  for (const std::string& folder : plan.Folders) lines.push_back("folder " + folder);
   if (!plan.LogPath.empty()) lines.push_back("log " + plan.LogPath);
+  for (const std::string& folder : plan.Folders) lines.push_back("folder " + folder);
   for (const std::string& refused : plan.Refused) lines.push_back("refused " + refused);
   return lines;
 }

@@ -72,8 +72,8 @@ struct RemovalPlan {
   std::vector<PlannedValue> Values;      // the registry section's order, the entry and pointer last
   std::vector<PlannedKey> Keys;          // deleted when they hold nothing, deepest first
   std::vector<LoggedFileType> FileTypes; // blocks to undo, the log's order
+  std::string LogPath;                   // before the folders: it usually lies in one
   std::vector<std::string> Folders;      // removed when empty, deepest first
-  std::string LogPath;
 };
 
 // Registry keys never removed, even when empty: below each root, "Software", the keys on the way

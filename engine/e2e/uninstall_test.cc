@@ -76,6 +76,9 @@ std::map<std::string, std::string> MachineState() {
   state.erase("HKLM SOFTWARE\\MIRELDA\\HARLUNE\tSetup");
   state.erase("HKLM SOFTWARE\\MIRELDA\\HARLUNE");
   state.erase("HKLM SOFTWARE\\MIRELDA");
+  // The system's list of shared-library counts may be created by the first installation; it is
+  // everybody's and stays.
+  state.erase("HKLM SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\SHAREDDLLS");
   return state;
 }
 
@@ -90,9 +93,12 @@ std::string Differences(const std::map<std::string, std::string>& before,
   return text;
 }
 
-// Settled volatile parts of a Wine prefix (the shell's own bookkeeping) are not the product's.
+// Volatile parts of a Wine prefix (the shell's own bookkeeping, and the host's menu entries that
+// Wine writes for every shortcut through the profile folders it links to the host) are not the
+// product's.
 bool IsVolatile(const std::string& line) {
-  for (const char* part : {"\\EXPLORER\\", "\\WINE\\", "\\MOUNTEDDEVICES", "\\CURRENTCONTROLSET", "\\RECENT",
+  if (line.size() > 8 && line.compare(line.size() - 8, 8, ".DESKTOP") == 0) return true;
+  for (const char* part : {"\\.CONFIG\\MENUS\\", "\\EXPLORER\\", "\\WINE\\", "\\MOUNTEDDEVICES", "\\CURRENTCONTROLSET", "\\RECENT",
                            "\\SESSION MANAGER", "\\SHELLNEW", "\\FONTS", "WINDOWS\\SYSTEM32\\", "\\DEVICES",
                            "\\LOGS", "\\INF\\"})
     if (line.find(part) != std::string::npos) return true;

@@ -106,8 +106,9 @@ class Remover {
     for (const PlannedKey& key : plan_.Keys) DeleteIfEmpty(RootKey(key.Hive), key.Key), Step();
     for (const LoggedFileType& type : plan_.FileTypes) RestoreFileType(type), Step();
     if (!plan_.FileTypes.empty()) NotifyAssociationsChanged();
-    for (const std::string& folder : plan_.Folders) RemoveFolder(folder), Step();
+    // The log usually lies in the application folder: it goes before the folders.
     if (!plan_.LogPath.empty()) DeleteNowOrLater(plan_.LogPath), Step();
+    for (const std::string& folder : plan_.Folders) RemoveFolder(folder), Step();
     return std::move(outcome_);
   }
 
