@@ -141,41 +141,95 @@ int32_t ValidDayNumber(int32_t year, int32_t month, int32_t day) {
   return DayNumberFromDate(year, month, day);
 }
 
-void ReadHeaderPart(LogLines& lines, const PreviousLogTargets& targets) {
+// --- the sections, shared by both readers: each hands over an item once its lines are complete
+
+// Lines 6 to 20 (the comment lines before the version are skipped); returns the version.
+// `after_names` is called once the product's names are read, before the uninstaller's texts.
+int32_t ReadHeaderLines(LogLines& lines, LogHeader& header, const std::function<void()>& after_names) {
   std::string version = lines.Next();
   while (version.empty() || version[0] == ';') version = lines.Next();
-  ParseDecimalInteger(version);  // only its form matters
-  const std::string title = lines.Next();
+  const int32_t format = ParseDecimalInteger(version);
+  header.ProductTitle = lines.Next();
   const int32_t year = lines.NextInteger();
   const int32_t month = lines.NextInteger();
   const int32_t day = lines.NextInteger();
-  const int32_t release_date = ValidDayNumber(year, month, day);
-  for (int i = 0; i < 3; ++i) lines.Next();  // publisher, name, version
-  if (targets.ShowNotice) targets.ShowNotice(title, release_date);
-  for (int i = 0; i < 7; ++i) lines.Next();  // the uninstaller's texts and the log program
+  header.ReleaseDate = ValidDayNumber(year, month, day);
+  header.PublisherName = lines.Next();
+  header.ProductName = lines.Next();
+  header.ProductVersion = lines.Next();
+  if (after_names) after_names();
+  for (std::string& text : header.UninstallerTexts) text = lines.Next();
+  header.LogProgramLine = lines.Next();
+  return format;
 }
 
-void ReadFolders(LogLines& lines, SpecialFolders& folders) {
+void ReadFolderLines(LogLines& lines, const std::function<void(RecordedFolder&&)>& add) {
   const int32_t count = lines.NextCount();
   for (int32_t i = 0; i < count; ++i) {
     RecordedFolder recorded;
     recorded.Key = lines.Next();
     recorded.Caption = lines.Next();
     recorded.PathLine = lines.Next();
-    MergeRecordedFolders(folders, {recorded});
+    add(std::move(recorded));
   }
 }
 
-void ReadComponentChoices(LogLines& lines, std::vector<TComponentData>& components) {
+void ReadComponentLines(LogLines& lines, const std::function<void(LoggedComponent&&)>& add) {
   const int32_t count = lines.NextCount();
   for (int32_t i = 0; i < count; ++i) {
-    const std::string name = lines.Next();
-    const std::string flags = AnsiUpperCase(lines.Next());
+    LoggedComponent component;
+    component.Name = lines.Next();
+    component.Flags = lines.Next();
+    add(std::move(component));
+  }
+}
+
+// The lines up to "%%%".
+void ReadSectionLines(LogLines& lines, const std::function<void(std::string&&)>& add) {
+  for (std::string line = lines.Next(); line != kLogEndOfSection; line = lines.Next()) add(std::move(line));
+}
+
+// Blocks up to "%%%": `add_type` gets a block's five lines (no verbs yet), `add_verb` each verb.
+void ReadFileTypeLines(LogLines& lines, const std::function<void(LoggedFileType&&)>& add_type,
+                       const std::function<void(LoggedVerb&&)>& add_verb) {
+  int32_t blocks = 0, verbs = 0;
+  for (std::string extension = lines.Next(); extension != kLogEndOfSection; extension = lines.Next()) {
+    if (++blocks > kMaxLogItems) throw EInOutError("The installation log lists too many file types");
+    LoggedFileType type;
+    type.Extension = std::move(extension);
+    type.PriorDescription = lines.Next();
+    type.Description = lines.Next();
+    type.PriorIcon = lines.Next();
+    type.Icon = lines.Next();
+    add_type(std::move(type));
+    for (std::string verb = lines.Next(); verb != "%"; verb = lines.Next()) {
+      if (++verbs > kMaxLogItems) throw EInOutError("The installation log lists too many verbs");
+      LoggedVerb logged;
+      logged.Verb = std::move(verb);
+      logged.PriorCommand = lines.Next();
+      logged.Command = lines.Next();
+      add_verb(std::move(logged));
+    }
+  }
+}
+
+// --- the installer's reader of an earlier log
+
+void ReadHeaderPart(LogLines& lines, const PreviousLogTargets& targets) {
+  LogHeader header;
+  ReadHeaderLines(lines, header, [&] {
+    if (targets.ShowNotice) targets.ShowNotice(header.ProductTitle, header.ReleaseDate);
+  });
+}
+
+void ReadComponentChoices(LogLines& lines, std::vector<TComponentData>& components) {
+  ReadComponentLines(lines, [&](LoggedComponent&& logged) {
+    const std::string flags = AnsiUpperCase(logged.Flags);
     auto found = std::find_if(components.rbegin(), components.rend(),
-                              [&](const TComponentData& c) { return AnsiSameText(c.Name, name); });
+                              [&](const TComponentData& c) { return AnsiSameText(c.Name, logged.Name); });
     if (found != components.rend() && found->Optional)
       found->Selected = flags.find('S') != std::string::npos;
-  }
+  });
 }
 
 // Adds `items` to `list` in sorted order, so that each one goes to the end and a long section
@@ -193,8 +247,9 @@ void ReadListSection(LogLines& lines, TSortedStrings& list,
                      const std::function<bool(const std::string&)>& keep) {
   std::vector<std::string> read;
   try {
-    for (std::string line = lines.Next(); line != kLogEndOfSection; line = lines.Next())
+    ReadSectionLines(lines, [&](std::string&& line) {
       if (!keep || keep(line)) read.push_back(std::move(line));
+    });
   } catch (...) {
     AddSorted(list, read);
     throw;
@@ -237,32 +292,28 @@ TFileTypeAction& FindOrAddAction(TFileType& type, const std::string& verb) {
 // A block's records change only once its lines are complete: a type or verb cut short by the end
 // of the log would go into the next log as a broken block.
 void ReadFileTypeBlocks(LogLines& lines, std::vector<TFileType>& types) {
-  int32_t blocks = 0, verbs = 0;
-  for (std::string extension = lines.Next(); extension != kLogEndOfSection; extension = lines.Next()) {
-    if (++blocks > kMaxLogItems) throw EInOutError("The installation log lists too many file types");
-    std::string prior_description = lines.Next();
-    const std::string description = lines.Next();
-    std::string prior_icon = lines.Next();
-    const std::string icon = lines.Next();
-    TFileType& type = FindOrAddFileType(types, extension);
-    type.Logged = true;
-    type.LoggedText = JoinLines({&extension, &prior_description, &description, &prior_icon, &icon});
-    type.PriorDescription = std::move(prior_description);
-    type.PriorIcon = std::move(prior_icon);
-    for (std::string verb = lines.Next(); verb != "%"; verb = lines.Next()) {
-      if (++verbs > kMaxLogItems) throw EInOutError("The installation log lists too many verbs");
-      std::string prior_command = lines.Next();
-      const std::string command = lines.Next();
-      TFileTypeAction& action = FindOrAddAction(type, AnsiLowerCase(verb));
-      action.Logged = true;
-      action.LoggedText = JoinLines({&verb, &prior_command, &command});
-      action.PriorCommand = std::move(prior_command);
-    }
-  }
+  TFileType* current = nullptr;
+  ReadFileTypeLines(
+      lines,
+      [&](LoggedFileType&& block) {
+        TFileType& type = FindOrAddFileType(types, block.Extension);
+        type.Logged = true;
+        type.LoggedText = JoinLines(
+            {&block.Extension, &block.PriorDescription, &block.Description, &block.PriorIcon, &block.Icon});
+        type.PriorDescription = std::move(block.PriorDescription);
+        type.PriorIcon = std::move(block.PriorIcon);
+        current = &type;
+      },
+      [&](LoggedVerb&& verb) {
+        TFileTypeAction& action = FindOrAddAction(*current, AnsiLowerCase(verb.Verb));
+        action.Logged = true;
+        action.LoggedText = JoinLines({&verb.Verb, &verb.PriorCommand, &verb.Command});
+        action.PriorCommand = std::move(verb.PriorCommand);
+      });
 }
 
 void ReadRestPart(LogLines& lines, PreviousLogTargets& targets) {
-  ReadFolders(lines, *targets.Folders);
+  ReadFolderLines(lines, [&](RecordedFolder&& recorded) { MergeRecordedFolders(*targets.Folders, {recorded}); });
   try {
     ReadComponentChoices(lines, *targets.Components);
   } catch (...) {
@@ -288,6 +339,31 @@ void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets) {
     ReadRestPart(lines, targets);
   } catch (const std::exception&) {
   }
+}
+
+
+InstallLogContents ReadInstallLog(LogLineReader& reader) {
+  LogLines lines(reader);
+  InstallLogContents log;
+  try {
+    if (lines.Next() != kLogSignature) throw EInOutError("");
+    if (ReadHeaderLines(lines, log.Header, nullptr) != kLogFormatVersion) throw EInOutError("");
+  } catch (const std::exception&) {
+    throw EInOutError("The file is not an installation log of this format, or its header is damaged");
+  }
+  // Damage after the header ends the reading: what was read is still removed.
+  try {
+    ReadFolderLines(lines, [&](RecordedFolder&& f) { log.Folders.push_back(std::move(f)); });
+    ReadComponentLines(lines, [&](LoggedComponent&& c) { log.Components.push_back(std::move(c)); });
+    ReadSectionLines(lines, [&](std::string&& path) { log.InstalledFiles.push_back(std::move(path)); });
+    ReadSectionLines(lines, [&](std::string&& line) { log.RegistryLines.push_back(std::move(line)); });
+    ReadFileTypeLines(
+        lines, [&](LoggedFileType&& type) { log.FileTypes.push_back(std::move(type)); },
+        [&](LoggedVerb&& verb) { log.FileTypes.back().Verbs.push_back(std::move(verb)); });
+    log.Complete = true;
+  } catch (const std::exception&) {
+  }
+  return log;
 }
 
 }  // namespace vantrell

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/special_folders.h"
 #include "core/install/log_sink.h"
 #include "core/util/sorted_strings.h"
 
 namespace vantrell {
 
-class SpecialFolders;
 struct TComponentData;
 struct TFileType;
 
@@ -108,5 +108,42 @@ struct PreviousLogTargets {
 // their selection was read, also when the log ends inside the component list. A file-type block
 // or a verb that the log cuts short leaves the file types as they were.
 void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets);
+
+// The first line of every log, and the one format version there is.
+inline constexpr const char* kLogSignature = "; Vantrell Installation Log";
+inline constexpr int32_t kLogFormatVersion = 1;
+
+// A file-type block as the installation wrote it.
+struct LoggedVerb {
+  std::string Verb, PriorCommand, Command;
+};
+struct LoggedFileType {
+  std::string Extension, PriorDescription, Description, PriorIcon, Icon;
+  std::vector<LoggedVerb> Verbs;
+};
+
+struct LoggedComponent {
+  std::string Name;
+  std::string Flags;  // "", "S", "R" or "SR"
+};
+
+// A whole log, as the uninstaller reads it.
+struct InstallLogContents {
+  LogHeader Header;
+  std::vector<RecordedFolder> Folders;
+  std::vector<LoggedComponent> Components;
+  std::vector<std::string> InstalledFiles;  // in the order written
+  std::vector<std::string> RegistryLines;   // key path, tab, value name
+  std::vector<LoggedFileType> FileTypes;
+  // False when the log ends (or is damaged) before the closing line of its file-type section:
+  // an installation that ended early; the sections read until then are filled.
+  bool Complete = false;
+};
+
+// Reads a whole log with the same line rules and bounds as ReadPreviousLogLines. Throws
+// EInOutError when the file is not a log of this format: a first line other than kLogSignature,
+// another format version, or a header (lines 1 to 20) that is damaged or cut short. Damage after
+// the header ends the reading there (Complete stays false); errors of `reader` do the same.
+InstallLogContents ReadInstallLog(LogLineReader& reader);
 
 }  // namespace vantrell

@@ -581,5 +581,93 @@ TEST(PreviousLogReader, WhatTheWriterWroteComesBack) {
   EXPECT_EQ(after.folders[2].Caption, "Extra");
 }
 
+// --- the whole log, as the uninstaller reads it
+
+std::string LogText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> DemoLogLines() {
+  return {"; Vantrell Installation Log", "; Please do not delete or alter this file.", "; It is needed ...", "; a",
+          "; b", "1", "Mirelda Demo 1.0", "2024", "2", "29", "Mirelda", "Demo", "1.0", "Removes %s", "Uninstall",
+          "Really?", "Removing", "Done.", "Partly done.", "", "1", "%APPFOLDER%", "&App", "C:\\Demo", "1", "Program",
+          "S", "C:\\Windows\\UnPentaro.exe", "C:\\Demo\\demo.exe", "%%%", "HKEY_CURRENT_USER\\Software\\Demo\tRuns",
+          "%%%", ".dmo", "", "Demo Document", "", "C:\\Demo\\demo.exe,0", "open", "", "\"C:\\Demo\\demo.exe\" \"%1\"",
+          "%", "%%%"};
+}
+
+TEST(WholeLogReader, SoundLogGivesEverySection) {
+  StringLogLineReader reader(LogText(DemoLogLines()));
+  const InstallLogContents log = ReadInstallLog(reader);
+  EXPECT_TRUE(log.Complete);
+  EXPECT_EQ(log.Header.ProductTitle, "Mirelda Demo 1.0");
+  EXPECT_EQ(log.Header.ReleaseDate, 45351);
+  EXPECT_EQ(log.Header.PublisherName + "|" + log.Header.ProductName + "|" + log.Header.ProductVersion,
+            "Mirelda|Demo|1.0");
+  EXPECT_EQ(log.Header.UninstallerTexts[0], "Removes %s");
+  EXPECT_EQ(log.Header.UninstallerTexts[5], "Partly done.");
+  ASSERT_EQ(log.Folders.size(), 1u);
+  EXPECT_EQ(log.Folders[0].PathLine, "C:\\Demo");
+  ASSERT_EQ(log.Components.size(), 1u);
+  EXPECT_EQ(log.Components[0].Flags, "S");
+  EXPECT_EQ(log.InstalledFiles, (std::vector<std::string>{"C:\\Windows\\UnPentaro.exe", "C:\\Demo\\demo.exe"}));
+  EXPECT_EQ(log.RegistryLines, (std::vector<std::string>{"HKEY_CURRENT_USER\\Software\\Demo\tRuns"}));
+  ASSERT_EQ(log.FileTypes.size(), 1u);
+  EXPECT_EQ(log.FileTypes[0].Icon, "C:\\Demo\\demo.exe,0");
+  ASSERT_EQ(log.FileTypes[0].Verbs.size(), 1u);
+  EXPECT_EQ(log.FileTypes[0].Verbs[0].Command, "\"C:\\Demo\\demo.exe\" \"%1\"");
+}
+
+TEST(WholeLogReader, ForeignDamagedAndShortLogs) {
+  auto with = [](size_t index, const std::string& line) {
+    std::vector<std::string> lines = DemoLogLines();
+    lines[index] = line;
+    return LogText(lines);
+  };
+  auto first = [](size_t count) {
+    std::vector<std::string> lines = DemoLogLines();
+    lines.resize(count);
+    return LogText(lines);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+  } refused[] = {
+      {"empty file", ""},
+      {"another first line", with(0, "; Some other log")},
+      {"another format version", with(5, "2")},
+      {"a version that is no number", with(5, "one")},
+      {"an impossible date", with(9, "30")},
+      {"cut inside the header", first(15)},
+      {"a line too long", with(6, std::string(kMaxLogLineLength + 1, 'x'))},
+  };
+  for (const auto& c : refused) {
+    StringLogLineReader reader(c.text);
+    EXPECT_THROW(ReadInstallLog(reader), EInOutError) << c.name;
+  }
+
+  const struct {
+    const char* name;
+    std::string text;
+    size_t files, registry, types;
+  } short_logs[] = {
+      {"ends after the header", first(20), 0, 0, 0},
+      {"ends inside the installed files", first(29), 2, 0, 0},
+      {"ends inside a verb", first(39), 2, 1, 1},
+      {"a count beyond the bounds", with(20, std::to_string(kMaxLogItems + 1)), 0, 0, 0},
+  };
+  for (const auto& c : short_logs) {
+    StringLogLineReader reader(c.text);
+    const InstallLogContents log = ReadInstallLog(reader);
+    EXPECT_FALSE(log.Complete) << c.name;
+    EXPECT_EQ(log.Header.ProductName, "Demo") << c.name;
+    EXPECT_EQ(log.InstalledFiles.size(), c.files) << c.name;
+    EXPECT_EQ(log.RegistryLines.size(), c.registry) << c.name;
+    EXPECT_EQ(log.FileTypes.size(), c.types) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vantrell

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
@@ -23,112 +24,15 @@ namespace id = control_id;
 using testing::Win32FileExists;
 using testing::Win32ReadFile;
 
-std::string SourcePath(const std::string& relative) {
-  std::string path = std::string("Z:") + VANTRELL_SOURCE_DIR + "/" + relative;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string RegistryText(HKEY root, const std::string& key_path, const std::string& name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
-  char value[1024] = {};
-  DWORD size = sizeof value - 1;
-  DWORD type = 0;
-  LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
-  if (result != ERROR_SUCCESS) return "<no value>";
-  if (type == REG_DWORD) return "dword:" + std::to_string(*reinterpret_cast<DWORD*>(value));
-  return value;
-}
-
-constexpr const char* kSharedDlls = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-constexpr const char* kUninstallDemo = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrell Demo";
-
-// Where the demo package installs on this machine, as the engine finds the folders.
-struct DemoPaths {
-  std::string App, Common, Menu, Desktop, Windows;
-  DemoPaths() {
-    const char* version = "Software\\Microsoft\\Windows\\CurrentVersion";
-    const char* shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-    App = RegistryText(HKEY_LOCAL_MACHINE, version, "ProgramFilesDir") + "\\Vantrell Demo";
-    Common = RegistryText(HKEY_LOCAL_MACHINE, version, "CommonFilesDir") + "\\Mirelda";
-    Menu = RegistryText(HKEY_CURRENT_USER, shell, "Programs") + "\\Vantrell Demo";
-    Desktop = RegistryText(HKEY_CURRENT_USER, shell, "Desktop");
-    char windows[MAX_PATH + 1] = {};
-    GetWindowsDirectoryA(windows, sizeof windows);
-    Windows = windows;
-  }
-  std::string Uninstaller() const { return Windows + "\\UnPentaro.exe"; }
-  std::string Log() const { return App + "\\Pentaro.log"; }
-};
-
-// Everything an installation of the demo leaves, removed before and after each test.
-void RemoveDemoInstallation() {
-  DemoPaths paths;
-  for (const std::string& folder : {paths.App, paths.Common, paths.Menu})
-    testing::Win32ScratchFolder::RemoveTree(folder + "\\");
-  for (const char* link : {"\\Vantrell Demo.lnk"}) DeleteFileA((paths.Desktop + link).c_str());
-  DeleteFileA(paths.Uninstaller().c_str());
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-    RegDeleteValueA(key, paths.Uninstaller().c_str());
-    RegDeleteValueA(key, (paths.Common + "\\Docs\\manual.txt").c_str());
-    RegCloseKey(key);
-  }
-  SHDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Mirelda");
-  SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallDemo);
-  SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Mirelda");
-  SHDeleteKeyA(HKEY_CLASSES_ROOT, ".vdemo");
-  SHDeleteKeyA(HKEY_CLASSES_ROOT, "vdemofile");
-}
-
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override { RemoveDemoInstallation(); }
   void TearDown() override { RemoveDemoInstallation(); }
 
-  std::string BuildDemo(const std::string& name = "demo.pkg") {
-    vpack::BuildOptions options;
-    options.Output = folder_.File(name);
-    options.Threads = 1;
-    vpack::BuildPackage(vpack::LoadManifest(SourcePath("examples/demo/demo.toml")), options);
-    return options.Output;
-  }
+  std::string BuildDemo(const std::string& name = "demo.pkg") { return e2e::BuildDemo(folder_, name); }
 
   TempFolder folder_;
   DemoPaths paths_;
-};
-
-// Starts Setup.exe in a folder of its own and drives it from the main page through the licence
-// to the end page; returns with the end page shown.
-class DemoRun {
- public:
-  DemoRun(const std::string& package) : setup_(folder_, "\"" + package + "\"") {
-    window_ = setup_.WaitForWindow(id::kMainWindowClass);
-    if (window_) SendMessageA(window_, WM_NULL, 0, 0);  // prepared once it answers
-  }
-  HWND Window() const { return window_; }
-  SetupProcess& Process() { return setup_; }
-
-  // Install, then accept the licence.
-  void StartInstallation() {
-    PostClick(window_, id::kBtnInstall);
-    ASSERT_TRUE(WaitUntil([&] { return ControlVisible(window_, id::kBtnLicenseYes); })) << "no licence page";
-    PostClick(window_, id::kBtnLicenseYes);
-  }
-  // Waits for an end page's button.
-  bool WaitForEndPage() {
-    return WaitUntil([&] {
-      return ControlVisible(window_, id::kBtnDone) || ControlVisible(window_, id::kBtnRebootNow);
-    }, 60000);
-  }
-
- private:
-  TempFolder folder_;
-  SetupProcess setup_;
-  HWND window_ = nullptr;
 };
 
 uint32_t DosStamp(const std::string& path) {
@@ -160,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> DemoFiles(const DemoPaths& p) {
       {p.App + "\\DemoApp.exe", "examples/demo/files/DemoApp.exe"},
       {p.App + "\\readme.txt", "examples/demo/files/readme.txt"},
       {p.Common + "\\Docs\\manual.txt", "examples/demo/files/docs/manual.txt"},
-      {p.Uninstaller(), "examples/demo/files/UnPentaro.exe"},
+      {p.Uninstaller(), "UnPentaro.exe"},
   };
 }
 
@@ -239,8 +143,9 @@ TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
     EXPECT_EQ(run.Process().WaitForExit(), 0u);
   }
   for (const auto& [installed, source] : DemoFiles(paths_)) {
-    EXPECT_EQ(Win32ReadFile(installed), Win32ReadFile(SourcePath(source))) << installed;
-    EXPECT_EQ(DosStamp(installed), DosStamp(SourcePath(source))) << installed << " keeps the stored date";
+    const std::string from = source == "UnPentaro.exe" ? ProgramFolder() + source : SourcePath(source);
+    EXPECT_EQ(Win32ReadFile(installed), Win32ReadFile(from)) << installed;
+    EXPECT_EQ(DosStamp(installed), DosStamp(from)) << installed << " keeps the stored date";
   }
   EXPECT_FALSE(Win32FileExists(paths_.App + "\\Samples")) << "Samples is not chosen";
   EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kSharedDlls, paths_.Uninstaller()), "dword:1");

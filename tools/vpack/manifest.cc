@@ -12,6 +12,7 @@
 #include <toml++/toml.h>
 
 #include "core/script/header_fields.h"
+#include "tools/vpack/default_uninstaller.h"
 #include "tools/vpack/text.h"
 
 namespace fs = std::filesystem;
@@ -706,6 +707,9 @@ Manifest ParseManifest(const std::string& toml_text, const std::string& path, co
   reader.ReadFileTypes(root, m);
   reader.ReadFinish(root, m);
   reader.ReadPackage(root, m);
+  if (!m.Uninstaller)
+    if (std::optional<std::string> path = DefaultUninstallerPath())
+      m.Uninstaller = SourceFile{*path, "UnPentaro.exe", "[package] uninstaller (default)"};
   if (!reader.problems.empty()) throw ManifestError(reader.problems);
   return m;
 }

@@ -41,6 +41,7 @@ struct Refusal {
 };
 
 TEST(Refusals, EachNamesItsEntry) {
+  setenv("VPACK_UNINSTALLER", "", 1);  // no default uninstaller stands in for the missing one
   const std::string long_name(256, 'n');
   const Refusal cases[] = {
       {"more than 255 components", BasicManifest(ManyComponents(255)), "256 components; the engine takes at most 255"},
