@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/ansi_case.h"
+
 namespace vantrell {
 namespace {
 
@@ -128,6 +130,33 @@ TEST(ExpandSpecialFolderPathsTest, ExpandsInListOrder) {
   EXPECT_TRUE(special[4].Shared);
   EXPECT_EQ(special[5].Path, "C:\\W\\Fonts");
   EXPECT_FALSE(special[5].Shared) << "the expansion's flag is not taken over";
+}
+
+// Upper case of the ASCII letters only, as a code page without accented letters has it.
+void AsciiUpper(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 32);
+}
+void AsciiLower(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
+    if (text[i] >= 'A' && text[i] <= 'Z') text[i] = static_cast<char>(text[i] + 32);
+}
+constexpr CaseRule kAsciiRule{AsciiUpper, AsciiLower};
+
+TEST(ExpandFolderVariableTest, TokensFollowTheInstalledCaseRule) {
+  SetCaseRule(kAsciiRule);
+  const SystemFolders system = SampleSystemFolders();
+  SpecialFolders special;
+  special.Add("%donn\xE9" "es%", {"D", "D:\\D", false});
+  const std::string text = "%f\xE9%C:\\F";
+  const ExpandedPath same = ExpandFolderVariable("%DONN\xE9" "ES%\\x", special, system, text);
+  const ExpandedPath accent = ExpandFolderVariable("%DONN\xC9" "ES%\\x", special, system, text);
+  const ExpandedPath in_text = ExpandFolderVariable("%F\xC9%", special, system, text);
+  SetCaseRule(TableCaseRule());
+
+  EXPECT_EQ(same.Text, "D:\\D\\x");
+  EXPECT_EQ(accent.Text, "%DONN\xC9" "ES%\\x") << "no capital of e acute in this rule";
+  EXPECT_EQ(in_text.Text, "%F\xC9%");
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/package/memory_volume.h"
 #include "core/package/package_test_support.h"
+#include "core/package/stored_block_test_support.h"
 #include "core/package/package_writer.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
@@ -71,6 +73,60 @@ TEST(PackageTest, OpensAndReadsHeaderBlocksInOrder) {
       EXPECT_EQ(std::string(next, 4), "NEXT");
     }
   }
+}
+
+// The head and the header blocks as bytes: a regression in field order or width on both the
+// writer's and the reader's side still fails here.
+TEST(PackageLayoutTest, HeadAndHeaderBlocksFromTheirBytes) {
+  std::string bytes(144, 'x');                      // not read
+  bytes += std::string("\x98\x00\x00\x00", 4);      // DataOffset 152
+  bytes += "gap!";                                  // 148..151, not read
+  bytes += std::string("\x45\x23\x01\x00", 4);      // VolumeSize 0x12345
+  const std::string written = EncodePackageHead(0x12345, 152);  // the writer puts the same fields
+  EXPECT_EQ(written.size(), 156u);
+  EXPECT_EQ(written.substr(144, 4), bytes.substr(144, 4));
+  EXPECT_EQ(written.substr(152), bytes.substr(152));
+  bytes += testing::StoredBlock("Caption %s\r\nLine 1\r\n");  // message table
+  bytes += testing::StoredBlock("Pub\fProd\f");               // header script
+  std::string opaque;
+  for (int i = 0; i < 68; ++i) opaque += static_cast<char>(0xA0 + i % 16);
+  bytes += opaque;
+  bytes += '\x02';                                            // BackgroundEnabled, non-zero
+  std::string settings;
+  for (int i = 0; i < 95; ++i) settings += static_cast<char>(i);
+  bytes += testing::StoredBlock(settings);
+  bytes += "NEXT";
+
+  MemoryVolumeHost host;
+  host.files["p.pkg"] = bytes;
+  Package package(host);
+  package.Open("p.pkg");
+  EXPECT_EQ(package.DataOffset(), 152u);
+  EXPECT_EQ(package.VolumeSize(), 0x12345);
+  EXPECT_EQ(package.Tell(), 156u);
+  const HeaderBlocks blocks = package.ReadHeaderBlocks();
+  EXPECT_EQ(blocks.messages_text, "Caption %s\r\nLine 1\r\n");
+  EXPECT_EQ(blocks.header_script, "Pub\fProd\f");
+  EXPECT_EQ(blocks.background_enabled, 2);
+  for (int i = 0; i < 95; ++i) EXPECT_EQ(blocks.background_settings[i], i);
+  EXPECT_EQ(package.Tell(), bytes.size() - 4);
+}
+
+TEST(PackageLayoutTest, WithoutBackgroundNoSettingsBlockFollows) {
+  std::string bytes(144, '\0');
+  bytes += std::string("\x94\x00\x00\x00\x00\x00\x00\x00", 8);  // DataOffset 148, VolumeSize 0
+  bytes += testing::StoredBlock("M\r\n") + testing::StoredBlock("F\f");
+  bytes += std::string(68, '\xEE');
+  bytes += '\0';
+  bytes += std::string("\x07\x00\x00\x00", 4);  // what follows is not a block of the header
+  MemoryVolumeHost host;
+  host.files["p.pkg"] = bytes;
+  Package package(host);
+  package.Open("p.pkg");
+  EXPECT_EQ(package.VolumeSize(), 0);
+  const HeaderBlocks blocks = package.ReadHeaderBlocks();
+  EXPECT_EQ(blocks.background_enabled, 0);
+  EXPECT_EQ(package.Tell(), bytes.size() - 4);
 }
 
 TEST(PackageTest, EmptyAndNegativeBlockLengthsConsumeOnlyTheLength) {

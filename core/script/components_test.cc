@@ -5,6 +5,7 @@
 #include "core/package/package_writer.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
+#include "core/package/stored_block_test_support.h"
 
 namespace vantrell {
 namespace {
@@ -174,6 +175,34 @@ TEST(Components, EncoderRefusesLongNames) {
   TComponentData c;
   c.Name = std::string(256, 'x');
   EXPECT_THROW(EncodeComponentRecord(c), Exception);
+}
+
+TEST(Components, SectionFromItsBytes) {
+  using namespace std::string_literals;
+  const std::string section =
+      "\x02"s +                                                        // two components
+      testing::StoredBlock("\x02\x05" "Tools" "\x02\x00\x02" "Extra\r\ntools"s) +  // optional only
+      testing::StoredBlock("\x01\x03" "Doc" "\x00"s) +                 // selected, no description
+      "after";
+  MemoryScriptSource source(section);
+  const std::vector<TComponentData> components = ReadComponents(source);
+  EXPECT_EQ(source.ReadBytes(5), "after");
+  ASSERT_EQ(components.size(), 2u);
+  EXPECT_TRUE(components[0].Optional);
+  EXPECT_FALSE(components[0].Selected);
+  EXPECT_EQ(components[0].Name, "Tools");
+  EXPECT_EQ(components[0].Dependencies, (std::vector<uint8_t>{0, 2}));
+  EXPECT_EQ(components[0].Description, "Extra\r\ntools");
+  EXPECT_FALSE(components[1].Optional);
+  EXPECT_TRUE(components[1].Selected);
+  EXPECT_EQ(components[1].Name, "Doc");
+  EXPECT_TRUE(components[1].Dependencies.empty());
+  EXPECT_EQ(components[1].Description, "");
+  for (const TComponentData& c : components) {
+    EXPECT_FALSE(c.Required);
+    EXPECT_FALSE(c.SavedSelected);
+  }
+  EXPECT_EQ(EncodeComponentRecord(components[0]), "\x02\x05" "Tools" "\x02\x00\x02" "Extra\r\ntools"s);
 }
 
 }  // namespace

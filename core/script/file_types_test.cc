@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/util/exceptions.h"
+#include "core/package/stored_block_test_support.h"
+#include "core/script/script_source.h"
 
 namespace vantrell {
 namespace {
@@ -74,6 +76,40 @@ TEST(FileTypes, EncoderRefusesFormFeeds) {
   TFileType t = Sample();
   t.Description = "a\x0C" "b";
   EXPECT_THROW(EncodeFileTypes({t}), Exception);
+}
+
+TEST(FileTypes, SectionFromItsBytes) {
+  using namespace std::string_literals;
+  const std::string block =
+      "Sample Document\f" ".abc\f" "\x03\x00" "\x02" "\x02"s  // icon in data file 3 at index 2, two actions
+      "Open\f" "\x05\x00" "\"%1\"\f"s                         // verb, program 5, parameters
+      "PRINT\f" "\xFF\xFF" "/p %1\f"s                         // no program
+      "Text\f" ".txt\f" "\xFF\xFF" "\x00" "\x00"s;            // no icon, no actions
+  MemoryScriptSource source(testing::StoredBlock(block) + "after");
+  const std::vector<TFileType> types = ReadFileTypes(source);
+  EXPECT_EQ(source.ReadBytes(5), "after");
+  ASSERT_EQ(types.size(), 2u);
+  const TFileType& abc = types[0];
+  EXPECT_EQ(abc.Description, "Sample Document");
+  EXPECT_EQ(abc.Extension, ".abc");
+  EXPECT_EQ(abc.IconFile, 3);
+  EXPECT_EQ(abc.IconIndex, 2);
+  EXPECT_TRUE(abc.Register);
+  EXPECT_FALSE(abc.LogOnly);
+  ASSERT_EQ(abc.Actions.size(), 2u);
+  EXPECT_EQ(abc.Actions[0].first, "open");
+  EXPECT_EQ(abc.Actions[0].second.Verb, "Open");
+  EXPECT_EQ(abc.Actions[0].second.Program, 5);
+  EXPECT_EQ(abc.Actions[0].second.Parameters, "\"%1\"");
+  EXPECT_EQ(abc.Actions[1].first, "print");
+  EXPECT_EQ(abc.Actions[1].second.Program, kNoDataFile);
+  EXPECT_EQ(abc.Actions[1].second.Parameters, "/p %1");
+  EXPECT_EQ(abc.DisplayText, ".abc -> Sample Document (open, print)");
+  EXPECT_EQ(types[1].IconFile, kNoDataFile);
+  EXPECT_EQ(types[1].IconIndex, 0);
+  EXPECT_TRUE(types[1].Actions.empty());
+  EXPECT_EQ(types[1].DisplayText, ".txt -> Text");
+  EXPECT_EQ(EncodeFileTypes(types), block);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/package/package_writer.h"
+#include "core/package/stored_block_test_support.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
 
@@ -104,9 +105,84 @@ TEST(FolderContents, UnknownKindSkipsOnlyItsByte) {
 }
 
 TEST(FolderContents, ItemsCutOffAreDamaged) {
-  const char* cases[] = {"\x80\x01", "\x40\x01\x00\x05" "ab", "\x40\x01\x00\x00\x00", "\x20\x03" "abc"};
-  for (const char* c : cases)
-    EXPECT_THROW(ParseFolderContents(c), EPackageDamaged) << testing::PrintToString(std::string(c));
+  using namespace std::string_literals;  // the items hold zero bytes
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"file without its index", "\x80"s},
+      {"file with half its index", "\x80\x01"s},
+      {"file cut after a whole item", "\x81\x02\x00\x80"s},
+      {"shortcut with half its index", "\x40\x01"s},
+      {"shortcut without its name", "\x40\x01\x00"s},
+      {"shortcut name shorter than its length", "\x40\x01\x00\x05" "ab"s},
+      {"shortcut without its description", "\x40\x01\x00\x00"s},
+      {"shortcut without its arguments", "\x40\x01\x00\x00\x00"s},
+      {"shortcut arguments shorter than their length", "\x40\x01\x00\x00\x00\x02" "a"s},
+      {"internet shortcut without its URL", "\x20"s},
+      {"internet shortcut without its name", "\x20\x03" "abc"s},
+      {"internet shortcut name shorter than its length", "\x20\x00\x04" "abc"s},
+  };
+  for (const auto& c : cases) EXPECT_THROW(ParseFolderContents(c.contents), EPackageDamaged) << c.name;
+}
+
+// The item stream and the tree as bytes; each field at its place, so that two swapped fields on
+// the writer's and the reader's side both still fail.
+TEST(FolderContents, ItemsFromTheirBytes) {
+  using namespace std::string_literals;
+  const std::string bytes =
+      "\x87\x34\x12"s                           // file: replace mode 3, self-register, data file 0x1234
+      "\x4A\x07\x00"                             // shortcut: icon 10, target 7
+      "\x04" "Demo" "\x05" "Start" "\x02" "/x"s  // name, description, arguments
+      "\x10"                                     // another kind: only its byte
+      "\x23\x05" "http:" "\x03" "Web"s;          // internet shortcut: URL, name (low bits ignored)
+  const std::vector<FolderItem> items = ParseFolderContents(bytes);
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].Kind, FolderItemKind::File);
+  EXPECT_EQ(items[0].KindByte, 0x87);
+  EXPECT_EQ(items[0].DataFile, 0x1234);
+  EXPECT_EQ(items[0].ReplaceMode, 3);
+  EXPECT_TRUE(items[0].SelfRegister);
+  EXPECT_EQ(items[1].Kind, FolderItemKind::Shortcut);
+  EXPECT_EQ(items[1].IconIndex, 10);
+  EXPECT_EQ(items[1].DataFile, 7);
+  EXPECT_EQ(items[1].Name, "Demo");
+  EXPECT_EQ(items[1].Description, "Start");
+  EXPECT_EQ(items[1].Arguments, "/x");
+  EXPECT_EQ(items[2].Kind, FolderItemKind::Other);
+  EXPECT_EQ(items[2].KindByte, 0x10);
+  EXPECT_EQ(items[3].Kind, FolderItemKind::Url);
+  EXPECT_EQ(items[3].URL, "http:");
+  EXPECT_EQ(items[3].Name, "Web");
+}
+
+TEST(FolderTree, TreeFromItsBytes) {
+  using namespace std::string_literals;
+  const std::string bytes =
+      "\x0E" "%APPFOLDER%\\Go"s  // a top-level child, 14 bytes of name
+      "\x03" "bin"               // its child
+      "\xFF"                     // bin: no children, no contents
+      "\x00"                     // a child with an empty name
+      "\xFE"s + testing::StoredBlock("\x80\x01\x00"s) +  // no children; its contents
+      "\xFE"s + testing::StoredBlock("\x10") +           // the top-level child's own contents
+      "\xFF" "after"s;                                    // the root: no contents
+  MemoryScriptSource source(bytes);
+  TComponentFolder root;
+  ReadFolder(source, root, true, [](const std::string& name) { return FolderExpansion{"C:\\App" + name.substr(11), true}; });
+  EXPECT_EQ(source.ReadBytes(5), "after");
+  EXPECT_TRUE(root.Contents.empty());
+  ASSERT_EQ(root.Children.size(), 1u);
+  EXPECT_EQ(root.Children[0].Entry, "C:\\App\\Go");
+  const TComponentFolder& top = *root.Children[0].Folder;
+  EXPECT_EQ(top.FolderName, "%APPFOLDER%\\Go");
+  EXPECT_EQ(top.Contents, "\x10");
+  ASSERT_EQ(top.Children.size(), 2u);
+  EXPECT_EQ(top.Children[0].Entry, "bin");
+  EXPECT_TRUE(top.Children[0].Folder->Children.empty());
+  EXPECT_TRUE(top.Children[0].Folder->Contents.empty());
+  EXPECT_EQ(top.Children[1].Entry, "");
+  EXPECT_EQ(top.Children[1].Folder->Contents, "\x80\x01\x00"s);
+  EXPECT_TRUE(top.Children[1].Folder->Shared) << "inherited from the top level";
 }
 
 TEST(FolderContents, EncoderRefusesLongTextsAndFolderNames) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/util/exceptions.h"
+#include "core/package/stored_block_test_support.h"
+#include "core/script/script_source.h"
 
 namespace vantrell {
 namespace {
@@ -123,6 +125,45 @@ TEST(RegistryScript, EncoderRefusesSeparatorsInNames) {
     roots[0].Body.Operations.push_back(Op(kRegistryString, bad));
     EXPECT_THROW(EncodeRegistryScript(roots), Exception);
   }
+}
+
+TEST(RegistryScript, SectionFromItsBytes) {
+  using namespace std::string_literals;
+  const std::string script =
+      "\x07" "hkey_local_machine"s                // marker (any value), root name in any case
+      "\x01" "Software" "\x01" "Vendor"s          // two nested keys
+      "\x02" "Path" "\x04" "%APPFOLDER%\\bin"s     // a string value
+      "\x02" "\x05\x05\xFF\xFF\xFF"s               // the default value: the number 0xFFFFFF05
+      "\x02" "Old" "\x03"                         // recorded only
+      "\x09"                                      // another opcode: nothing
+      "\xFF" "\xFF"s                               // closes Vendor, then Software
+      "\x05\x07\x00\x00\x00" "\xFF"s;              // in the root: a number, then the root's end
+  MemoryScriptSource source(testing::StoredBlock(script) + "after");
+  EXPECT_EQ(ReadRegistryScript(source), script);
+  EXPECT_EQ(source.ReadBytes(5), "after");
+
+  const std::vector<RegistryRoot> roots = ParseRegistryScript(script);
+  ASSERT_EQ(roots.size(), 1u);
+  EXPECT_EQ(roots[0].Marker, 7);
+  EXPECT_EQ(roots[0].Root, RegistryRootKey::LocalMachine);
+  const std::vector<RegistryOperation>& root_ops = roots[0].Body.Operations;
+  ASSERT_EQ(root_ops.size(), 2u);
+  EXPECT_EQ(root_ops[0].Opcode, kRegistryOpenKey);
+  EXPECT_EQ(root_ops[0].Name, "Software");
+  EXPECT_EQ(root_ops[1].Opcode, kRegistryDWord);
+  EXPECT_EQ(root_ops[1].Number, 7u);
+  const std::vector<RegistryOperation>& software = root_ops[0].Subkey->Operations;
+  ASSERT_EQ(software.size(), 1u);
+  EXPECT_EQ(software[0].Name, "Vendor");
+  const std::vector<RegistryOperation>& vendor = software[0].Subkey->Operations;
+  ASSERT_EQ(vendor.size(), 7u);
+  const uint8_t opcodes[] = {2, 4, 2, 5, 2, 3, 9};
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(vendor[i].Opcode, opcodes[i]) << i;
+  EXPECT_EQ(vendor[0].Name, "Path");
+  EXPECT_EQ(vendor[1].Name, "%APPFOLDER%\\bin");
+  EXPECT_EQ(vendor[2].Name, "");
+  EXPECT_EQ(vendor[3].Number, 0xFFFFFF05u);
+  EXPECT_EQ(vendor[4].Name, "Old");
 }
 
 }  // namespace

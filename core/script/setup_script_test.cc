@@ -12,6 +12,7 @@
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
+#include "core/package/stored_block_test_support.h"
 
 namespace vantrell {
 namespace {
@@ -492,6 +493,54 @@ TEST(BackgroundSettings, RoundTripAndDamagedFontName) {
   EXPECT_THROW(ParseBackgroundSettings(raw), EPackageDamaged);
   s.TopFont.Name = std::string(32, 'x');
   EXPECT_THROW(EncodeBackgroundSettings(s), Exception);
+}
+
+TEST(SetupScript, FinishingSectionsFromTheirBytes) {
+  using namespace std::string_literals;
+  const std::string bytes = "\x87"s                                 // restart, menu, run, completion page
+                            "\x09\x01"s + testing::StoredBlock("-run") +  // RunAfterInstall 0x109
+                            "\x34\x12"s + testing::StoredBlock("-log") +  // LogProgramIndex 0x1234
+                            "\x01" "after"s;                              // UninstallShortcut
+  MemoryScriptSource source(bytes);
+  TFinishOptions back;
+  ReadFinishOptions(source, back);
+  ReadLogProgram(source, back);
+  EXPECT_EQ(source.ReadBytes(5), "after");
+  EXPECT_EQ(back.InstallFlags, 0x87);
+  EXPECT_EQ(back.RunAfterInstall, 0x0109);
+  EXPECT_EQ(back.RunAfterParameters, "-run");
+  EXPECT_EQ(back.LogProgramIndex, 0x1234);
+  EXPECT_EQ(back.LogProgramParameters, "-log");
+  EXPECT_EQ(back.UninstallShortcut, 1);
+}
+
+TEST(BackgroundSettings, FromItsBytes) {
+  using namespace std::string_literals;
+  std::string bytes = "\x00\x00\xFF\x00" "\xFF\x00\x00\x00" "\x05\x00\x00\x80" "\x10\x20\x30\x00"s  // colours
+                      "\x01" "\x00" "\x02"s;  // picture transparent, top shadow hidden, bottom shown
+  bytes += "\x05" "Arial"s + std::string(26, '\xAA');               // name; the rest is not read
+  bytes += "\x11\x22\x33\x00" "\x18" "\x0B"s;                        // colour, 24 points, bold italic strike-out
+  bytes += "\x1F"s + std::string(31, 'f');                           // a name of the greatest length
+  bytes += "\x00\x00\x00\x00" "\xFF" "\x04"s;                        // 255 points, underline
+  ASSERT_EQ(bytes.size(), 95u);
+  std::array<uint8_t, 95> raw;
+  std::memcpy(raw.data(), bytes.data(), 95);
+  const TBackgroundSettings s = ParseBackgroundSettings(raw);
+  EXPECT_EQ(s.BackgroundTopColor, 0x00FF0000u);  // blue: red is the low byte
+  EXPECT_EQ(s.BackgroundBottomColor, 0x000000FFu);
+  EXPECT_EQ(s.TopShadowColor, 0x80000005u);
+  EXPECT_EQ(s.BottomShadowColor, 0x00302010u);
+  EXPECT_TRUE(s.ImageTransparent);
+  EXPECT_FALSE(s.TopShadowVisible);
+  EXPECT_TRUE(s.BottomShadowVisible);
+  EXPECT_EQ(s.TopFont.Name, "Arial");
+  EXPECT_EQ(s.TopFont.Color, 0x00332211u);
+  EXPECT_EQ(s.TopFont.Size, 24);
+  EXPECT_EQ(s.TopFont.Style, kFontBold | kFontItalic | kFontStrikeOut);
+  EXPECT_EQ(s.BottomFont.Name, std::string(31, 'f'));
+  EXPECT_EQ(s.BottomFont.Color, 0u);
+  EXPECT_EQ(s.BottomFont.Size, 255);
+  EXPECT_EQ(s.BottomFont.Style, kFontUnderline);
 }
 
 }  // namespace

@@ -35,35 +35,60 @@ constexpr CaseTables MakeCaseTables() {
 
 constexpr CaseTables kCase = MakeCaseTables();
 
-uint8_t UpperByte(char ch) { return kCase.upper[static_cast<uint8_t>(ch)]; }
+void Mapped(char* text, size_t length, const std::array<uint8_t, 256>& table) {
+  for (size_t i = 0; i < length; ++i) text[i] = static_cast<char>(table[static_cast<uint8_t>(text[i])]);
+}
 
-std::string Mapped(const std::string& text, const std::array<uint8_t, 256>& table) {
-  std::string out = text;
-  for (char& ch : out) ch = static_cast<char>(table[static_cast<uint8_t>(ch)]);
-  return out;
+void TableUpper(char* text, size_t length) { Mapped(text, length, kCase.upper); }
+void TableLower(char* text, size_t length) { Mapped(text, length, kCase.lower); }
+
+constexpr CaseRule kTableRule{TableUpper, TableLower};
+const CaseRule* current_rule = &kTableRule;
+
+int CompareBytes(const std::string& a, const std::string& b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const int d = int(static_cast<uint8_t>(a[i])) - int(static_cast<uint8_t>(b[i]));
+    if (d != 0) return d;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 }  // namespace
 
-std::string AnsiUpperCase(const std::string& text) { return Mapped(text, kCase.upper); }
+const CaseRule& TableCaseRule() { return kTableRule; }
 
-std::string AnsiLowerCase(const std::string& text) { return Mapped(text, kCase.lower); }
+void SetCaseRule(const CaseRule& rule) { current_rule = &rule; }
+
+const CaseRule& CurrentCaseRule() { return *current_rule; }
+
+std::string AnsiUpperCase(const std::string& text) {
+  std::string out = text;
+  current_rule->Upper(out.data(), out.size());
+  return out;
+}
+
+std::string AnsiLowerCase(const std::string& text) {
+  std::string out = text;
+  current_rule->Lower(out.data(), out.size());
+  return out;
+}
 
 bool AnsiSameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && AnsiCompareText(a, b) == 0;
 }
 
 int AnsiCompareText(const std::string& a, const std::string& b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
-    const int d = int(UpperByte(a[i])) - int(UpperByte(b[i]));
-    if (d != 0) return d;
+  if (current_rule == &kTableRule) {
+    // The table's fast way: no copies.
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+      const int d = int(kCase.upper[static_cast<uint8_t>(a[i])]) - int(kCase.upper[static_cast<uint8_t>(b[i])]);
+      if (d != 0) return d;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
   }
-  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  return CompareBytes(AnsiUpperCase(a), AnsiUpperCase(b));
 }
 
 }  // namespace vantrell

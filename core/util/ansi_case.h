@@ -1,10 +1,30 @@
 #pragma once
-// Letter case of single-byte texts by the ANSI rules of Windows-1252: the ASCII letters and the
-// accented letters of the Latin-1 range, plus the three letters that code page adds below 0xA0.
+// Letter case of single-byte texts. The rule is the program's: the engine installs its system's
+// ANSI rule at start-up; until then, and in the tools and tests, it is the table of Windows-1252
+// (the ASCII letters and the accented letters of the Latin-1 range, plus the three letters that
+// code page adds below 0xA0).
 
+#include <cstddef>
 #include <string>
 
 namespace vantrell {
+
+// Converts `length` bytes at `text` in place.
+using CaseConversion = void (*)(char* text, size_t length);
+
+struct CaseRule {
+  CaseConversion Upper;
+  CaseConversion Lower;
+};
+
+// The Windows-1252 table.
+const CaseRule& TableCaseRule();
+
+// Makes `rule` the one that every function below follows; it must outlive its use. Set once at
+// start-up, before any text is compared or a sorted list is filled.
+void SetCaseRule(const CaseRule& rule);
+
+const CaseRule& CurrentCaseRule();
 
 std::string AnsiUpperCase(const std::string& text);
 

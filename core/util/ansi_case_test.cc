@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/util/sorted_strings.h"
+
 namespace vantrell {
 namespace {
 
@@ -34,6 +36,53 @@ TEST(AnsiCaseTest, SameTextIgnoresCaseOnly) {
   EXPECT_TRUE(AnsiSameText("", ""));
   EXPECT_FALSE(AnsiSameText("%A%", "%A%x"));
   EXPECT_FALSE(AnsiSameText("%A%", "%B%"));
+}
+
+// A rule of another code page: ASCII letters, e acute and a ogonek (0xB9/0xA5), and no capital
+// for 0xFF, which the table's code page gives one.
+void OtherUpper(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c >= 'a' && c <= 'z') || c == 0xE9) text[i] = static_cast<char>(c - 32);
+    if (c == 0xB9) text[i] = '\xA5';
+  }
+}
+void OtherLower(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c >= 'A' && c <= 'Z') || c == 0xC9) text[i] = static_cast<char>(c + 32);
+    if (c == 0xA5) text[i] = '\xB9';
+  }
+}
+constexpr CaseRule kOtherRule{OtherUpper, OtherLower};
+
+struct InstalledRuleTest : testing::Test {
+  InstalledRuleTest() { SetCaseRule(kOtherRule); }
+  ~InstalledRuleTest() override { SetCaseRule(TableCaseRule()); }
+};
+
+TEST_F(InstalledRuleTest, EveryFunctionFollowsIt) {
+  EXPECT_EQ(AnsiUpperCase("%a\xB9\xE9\xFF%"), "%A\xA5\xC9\xFF%");
+  EXPECT_EQ(AnsiLowerCase("OPEN \xA5"), "open \xB9");
+  EXPECT_TRUE(AnsiSameText("%\xB9%", "%\xA5%"));
+  EXPECT_FALSE(AnsiSameText("\xFF", "\x9F"));  // one letter in the table, two here
+  EXPECT_EQ(AnsiCompareText("\xB9x", "\xA5X"), 0);
+  EXPECT_LT(AnsiCompareText("\xA5", "\xB0"), 0);  // compared as upper case: 0xA5 before 0xB0
+}
+
+TEST_F(InstalledRuleTest, SortedListsFoldByIt) {
+  TSortedStrings list;
+  EXPECT_TRUE(list.Add("C:\\\xB9"));
+  EXPECT_FALSE(list.Add("c:\\\xA5"));
+  EXPECT_TRUE(list.Add("C:\\\xFF"));
+  EXPECT_TRUE(list.Add("C:\\\x9F"));
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_TRUE(list.Contains("c:\\\xA5"));
+}
+
+TEST(AnsiCaseTest, TableIsTheDefault) {
+  EXPECT_EQ(&CurrentCaseRule(), &TableCaseRule());
+  EXPECT_TRUE(AnsiSameText("\xFF", "\x9F"));
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ class TemporaryFolderOfChildren {
 // Disabled: under Wine the system's user32.dll itself imports version.dll (and zlib1.dll), which
 // the loader resolves from the program's folder while the process starts, before the program's
 // first instruction can narrow the search; every library that the engine loads passes.
+// Delay-loading user32, gdi32, shell32 and ole32 (whose Wine builds all import user32) would move
+// that load after the narrowing, but the delay-import libraries that this toolchain's dlltool
+// writes crash on their first call under Wine, even in a program of one call.
 TEST(PlantedLibraryTest, DISABLED_NoLibraryBesideTheProgramOrInTheTemporaryFolderIsLoaded) {
   TempFolder program_folder;
   TempFolder temp_folder;

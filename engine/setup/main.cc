@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/util/exceptions.h"
+#include "engine/setup/case_rule_win32.h"
 #include "engine/setup/program.h"
 #include "ui/system_library.h"
 
@@ -30,5 +31,6 @@ void __throw_out_of_range_fmt(const char*, ...) { throw vantrell::EListError("Li
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // Started from a downloads folder: no library may come from there, nor from the current folder.
   vantrell::RestrictLibrarySearch();
+  vantrell::InstallWin32CaseRule();
   return vantrell::RunSetup(GetCommandLineA());
 }
