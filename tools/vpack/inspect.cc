@@ -6,6 +6,7 @@
 
 #include "core/script/registry_script.h"
 #include "core/util/exceptions.h"
+#include "tools/vpack/message_table.h"
 #include "tools/vpack/text.h"
 
 namespace vantrell::vpack {
@@ -80,7 +81,8 @@ std::string InspectText(const OpenedPackage& p) {
   const TDataFiles& d = s.DataFiles;
   out << "Package " << EscapeControls(p.Reader.Path()) << "\n"
       << "  volume size       " << p.Reader.VolumeSize() << (p.Reader.VolumeSize() > 0 ? "" : " (one file)") << "\n"
-      << "  messages          " << p.Messages.size() << "\n\n"
+      << "  messages          " << p.Messages.size() << "\n"
+      << "  code page         " << TableCodePageText(p.Header.messages_text) << "\n\n"
       << "Header\n"
       << "  publisher         " << U(f.PublisherName) << (f.PublisherUrl.empty() ? "" : " <" + U(f.PublisherUrl) + ">") << "\n"
       << "  product           " << U(f.ProductName) << (f.ProductUrl.empty() ? "" : " <" + U(f.ProductUrl) + ">") << "\n"
@@ -222,7 +224,9 @@ std::string InspectJson(const OpenedPackage& p) {
   const SetupScript& s = p.Script;
   const TDataFiles& d = s.DataFiles;
   out << "{\n  \"path\": " << J(p.Reader.Path()) << ",\n  \"volume_size\": " << p.Reader.VolumeSize()
-      << ",\n  \"message_count\": " << p.Messages.size() << ",\n  \"header\": {"
+      << ",\n  \"message_count\": " << p.Messages.size()
+      << ",\n  \"message_code_page\": " << JsonString(TableCodePageText(p.Header.messages_text))
+      << ",\n  \"header\": {"
       << "\"publisher\": " << J(f.PublisherName) << ", \"publisher_url\": " << J(f.PublisherUrl)
       << ", \"product\": " << J(f.ProductName) << ", \"product_url\": " << J(f.ProductUrl)
       << ", \"version\": " << J(f.ProductVersion) << ", \"release_date\": \"" << ReleaseDateText(f.ReleaseDate)

@@ -1,4 +1,5 @@
 // vpack: builds, inspects, verifies and extracts setup packages.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "tools/vpack/inspect.h"
 #include "tools/vpack/manifest.h"
 #include "tools/vpack/package_reader.h"
+#include "tools/vpack/message_table.h"
 #include "tools/vpack/progress.h"
 #include "tools/vpack/text.h"
 #include "tools/vpack/verify.h"
@@ -84,6 +86,16 @@ int Extract(const std::string& package, const std::string& dir, bool check_crc, 
   return kOk;
 }
 
+// The shipped tables, one a line: the manifest's name for the language, the code page, the language.
+int ListLanguages() {
+  for (const ShippedLanguage& language : ShippedLanguages()) {
+    std::string code = language.Code;
+    code.resize(std::max<size_t>(code.size(), 7), ' ');
+    std::cout << code << "Windows-" << language.CodePage << "  " << language.Name << "\n";
+  }
+  return kOk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +110,12 @@ int main(int argc, char** argv) {
   int level = 0;
   int jobs = 0;
   CLI::App* build = app.add_subcommand("build", "Build a package from a TOML manifest");
-  build->add_option("manifest", manifest, "The manifest (paths in it are relative to it)")->required();
+  CLI::Option* manifest_option =
+      build->add_option("manifest", manifest, "The manifest (paths in it are relative to it)");
+  bool list_languages = false;
+  build->add_flag("--list-languages", list_languages,
+                  "List the languages of the message tables vpack ships (for [package] language)")
+      ->excludes(manifest_option);
   build->add_option("-o,--output", output, "The package file (default: the manifest's [package] output)");
   build->add_option("--volume-size", volume_size, "Bytes per volume, such as 1440K; 0 makes one file");
   build->add_option("-l,--level", level,
@@ -129,7 +146,13 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? kOk : kUsage;
   }
 
+  if (*build && !list_languages && manifest.empty()) {
+    app.exit(CLI::RequiredError(manifest_option->get_name()));
+    return kUsage;
+  }
+
   try {
+    if (*build && list_languages) return ListLanguages();
     if (*build) return Build(manifest, output, volume_size, level, jobs, quiet);
     if (*inspect) return Inspect(package, json);
     if (*verify) return Verify(package, quiet);

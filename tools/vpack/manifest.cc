@@ -12,7 +12,9 @@
 #include <toml++/toml.h>
 
 #include "core/script/header_fields.h"
+#include "tools/vpack/code_page.h"
 #include "tools/vpack/default_uninstaller.h"
+#include "tools/vpack/message_table.h"
 #include "tools/vpack/text.h"
 
 namespace fs = std::filesystem;
@@ -51,15 +53,37 @@ class Reader {
     }
   }
 
+  // The package's code page: that of its language, for every text, so that the engine shows them
+  // alike on a system of that code page.
+  int code_page = kWestern;
+
   // An ANSI text; `utf8` tells that the bytes came from UTF-8 input.
   std::string Ansi(const toml::node* node, const std::string& where, const std::string& what,
                    const std::string& utf8) {
-    std::optional<std::string> ansi = Utf8ToAnsi(utf8);
+    std::string missing;
+    std::optional<std::string> ansi = EncodeInCodePage(utf8, code_page, &missing);
     if (!ansi) {
-      Problem(node, where, what + " holds a character that the Windows-1252 code page lacks");
+      Problem(node, where, what + " holds a character that the Windows-" + std::to_string(code_page) + " code page lacks" +
+                               (missing.empty() ? "" : " (\"" + missing + "\")"));
       return {};
     }
     return *ansi;
+  }
+
+  // [package] language, read before every other text since it chooses their code page.
+  void ReadLanguage(const toml::table& root, Manifest& m) {
+    const toml::table* t = root["package"].as_table();
+    const toml::node* v = t ? t->get("language") : nullptr;
+    if (!v) return;
+    const ShippedLanguage* language = v->is_string() ? FindShippedLanguage(v->as_string()->get()) : nullptr;
+    if (!language) {
+      std::string known;
+      for (const ShippedLanguage& l : ShippedLanguages()) known += (known.empty() ? "" : ", ") + l.Code;
+      Problem(v, "[package]", "'language' must be one of " + known);
+      return;
+    }
+    m.Language = language->Code;
+    code_page = m.CodePage = language->CodePage;
   }
 
   std::string Text(const toml::table& t, const char* key, const std::string& where,
@@ -611,7 +635,7 @@ class Reader {
     const toml::table* t = Table(root, "package", "");
     if (!t) return;
     std::string w = "[package]";
-    CheckKeys(*t, {"output", "volume_size", "level", "messages", "uninstaller", "file_time"}, w);
+    CheckKeys(*t, {"output", "volume_size", "level", "language", "messages", "uninstaller", "file_time"}, w);
     if (auto out = (*t)["output"].value<std::string>()) m.Output = Absolute(*out);
     if (const toml::node* v = t->get("volume_size")) {
       std::optional<int64_t> size;
@@ -633,10 +657,17 @@ class Reader {
         text << in.rdbuf();
         if (!in) Problem(v, w, "the message table " + std::string(v->as_string()->get()) + " cannot be read");
         std::string bytes = text.str();
-        // A UTF-8 table is converted; any other is taken as ANSI bytes already.
-        if (IsValidUtf8(bytes)) bytes = Ansi(v, w, "the message table", bytes);
+        // A UTF-8 table is converted; any other is taken as bytes of the package's code page already.
+        if (IsValidUtf8(bytes)) {
+          std::vector<std::string> problems;
+          bytes = EncodeMessages(bytes, code_page, problems);
+          for (const std::string& p : problems) Problem(v, w, "the message table " + std::string(v->as_string()->get()) + ": " + p);
+        }
         m.MessagesText = bytes.empty() ? std::string("\r\n") : bytes;
       }
+    } else if (!m.Language.empty()) {
+      m.MessagesText = ShippedMessages(*FindShippedLanguage(m.Language));
+      m.MessagesWhere = w + " language";
     }
     if (const toml::node* v = t->get("file_time")) {
       if (!v->is_date_time()) {
@@ -697,6 +728,7 @@ Manifest ParseManifest(const std::string& toml_text, const std::string& path, co
   reader.CheckKeys(root, {"product", "files", "folders", "background", "component", "registry", "file_type",
                           "finish", "package"},
                    "");
+  reader.ReadLanguage(root, m);
   reader.ReadProduct(root, m);
   reader.ReadFiles(root, m);
   reader.ReadFolders(root, m);

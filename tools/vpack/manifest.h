@@ -143,6 +143,8 @@ struct Manifest {
   std::optional<SourceFile> Uninstaller;
 
   // [package]
+  std::string Language;        // a shipped table's language; empty: English
+  int CodePage = 1252;         // of every text of the package: its language's
   std::string MessagesText;  // ANSI, one message per line; empty: the default English table
   std::string MessagesWhere;
   std::string Output;        // absolute path; empty: beside the manifest, named after it
