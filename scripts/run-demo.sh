@@ -7,7 +7,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/bootstrap.sh
 jobs=$(nproc)
 cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" --target vpack
-cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" --target Setup
+cmake --preset win32 >/dev/null && cmake --build --preset win32 -j "$jobs" --target Setup UnPentaro
 
 demo=build/demo
 mkdir -p "$demo"

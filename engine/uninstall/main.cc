@@ -3,11 +3,18 @@
 
 #include <cstdlib>
 
+#include "engine/setup/case_rule_win32.h"
 #include "engine/uninstall/uninstaller.h"
+#include "ui/system_library.h"
 
 // As in Setup.exe: no verbose terminate handler, whose demangler would double the program.
 namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return vantrell::RunUninstaller(GetCommandLineA()); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  // It runs from the temporary folder too: no library may come from there.
+  vantrell::RestrictLibrarySearch();
+  vantrell::InstallWin32CaseRule();
+  return vantrell::RunUninstaller(GetCommandLineA());
+}

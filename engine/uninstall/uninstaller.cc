@@ -154,8 +154,7 @@ int RunUninstaller(const std::string& command_line) {
   if (MessageBoxA(nullptr, LogText(log, kQuestion).c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
     return 0;
 
-  InitCommonControls();
-  TApplication application;
+  TApplication application;  // loads the common controls from the system folder
   application.SetTitle(caption);
   const RemovalPlan plan = PlanRemoval(log, MachineRemovalSetting(log_path));
   RemovalOutcome outcome;
