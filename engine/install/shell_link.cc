@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "core/install/install_plan.h"
 #include "core/script/folder_items.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
@@ -73,7 +74,7 @@ void CreateShortcut(TShellLink& link, TShortcutData& shortcut, const std::string
   link.Path = target;
   link.WorkingDirectory = FolderPart(target);
   ForceFolders(FolderPart(shortcut.Path), messages);
-  if (!shortcut.Name.empty()) shortcut.Path = FolderPart(shortcut.Path) + shortcut.Name + ".lnk";
+  shortcut.Path = ShortcutFilePath(shortcut);
   link.SaveToFile(shortcut.Path);
 }
 
