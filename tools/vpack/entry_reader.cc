@@ -20,7 +20,10 @@ EntryCheck ReadEntry(Package& package, uint32_t position, uint64_t limit, bool c
   TSetupDataFileStream entry(package);
   entry.ReadEntryLength();
   TDecompressionStream inflater(entry);
-  auto buffer = std::make_unique<char[]>(kPieceBytes);
+  // One buffer per thread for all its entries: freeing and allocating it for each entry makes the
+  // allocator hand the memory back to the system and fetch it again, which costs the workers more
+  // than inflating small entries.
+  thread_local std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kPieceBytes);
   EntryCheck check;
   uLong value = crc32(0, Z_NULL, 0);
   for (;;) {
