@@ -120,13 +120,12 @@ void ForEachInOrder(size_t count, int threads, size_t window, const std::functio
         slot = Slot{};
       }
       if (tick) tick();
-      bool go = take(job, error);
+      if (!take(job, error)) break;  // before its slot is freed: no job starts after a stop
       {
         std::lock_guard lock(mutex);
         ++taken;
       }
       may_start.notify_one();
-      if (!go) break;
     }
   } catch (...) {
     end();
