@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# vpack's benchmark: builds, extracts and compares with zip on a corpus of about 300 MB in about
-# 3,000 files taken from this machine (text, programs, already-compressed data). Prints figures;
-# the tests never run it. Usage: bench/vpack/run.sh [BUILD_DIR] (default build/native).
+# vpack's benchmark: builds, extracts and verifies a corpus of about 300 MB in about 3,000 files
+# taken from this machine (text, programs, already-compressed data) and compares with zip and with
+# bare zlib loops. Every tool runs VPACK_BENCH_ROUNDS times (default 3), in an order that rotates
+# from round to round, with `sync` before each step; prints each round, its ratios, and medians.
+# The tests never run it. Usage: bench/vpack/run.sh [BUILD_DIR] (default build/native).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:-$root/build/native}" && pwd)
@@ -78,57 +80,79 @@ tree = "corpus"
 uninstaller = "UnPentaro.exe"
 TOML
 
+rounds=${VPACK_BENCH_ROUNDS:-3}
+cores=$(nproc)
 files=$(find corpus -type f | wc -l)
 bytes=$(du -sb corpus | cut -f1)
-cores=$(nproc)
-echo "corpus: $files files, $(awk "BEGIN{printf \"%.1f\", $bytes/1e6}") MB; $cores cores"
+echo "corpus: $files files, $(awk "BEGIN{printf \"%.1f\", $bytes/1e6}") MB; $cores cores; $rounds rounds"
+high=no
+"$vpack" build --help | grep -q '10 to 12' && high=yes
 
-# Seconds and peak resident MB of a command.
-measure() {
-  /usr/bin/time -f '%e %M' -o time.out "$@" >/dev/null
-  read -r secs kb < time.out
-  echo "$secs $((kb / 1024))"
-}
-mb() { awk "BEGIN{printf \"%.1f\", $(stat -c %s "$1")/1e6}"; }
-
-rm -f corpus.zip
-read zip_s zip_m < <(measure zip -9 -r -q corpus.zip corpus)
-read b9_s b9_m < <(measure "$vpack" build bench.toml -o bench9.pkg -q)
-read b1_s b1_m < <(measure "$vpack" build bench.toml -o bench1.pkg -q -j 1)
-identical=no; cmp -s bench9.pkg bench1.pkg && identical=yes
-if "$vpack" build --help | grep -q '10 to 12'; then
-  read b12_s b12_m < <(measure "$vpack" build bench.toml -o bench12.pkg -q -l 12)
-else
-  b12_s=-; b12_m=-
-fi
-
-rm -rf unzip.out && mkdir unzip.out
-read unzip_s _ < <(measure unzip -o -q corpus.zip -d unzip.out)
 cc -O2 -o bare_inflate "$root/bench/vpack/bare_inflate.c" -lz
-"$vpack" inspect --json bench9.pkg | python3 -c '
+cc -O2 -o bare_deflate "$root/bench/vpack/bare_deflate.c" -lz
+# The package that extract and verify read, made once; the build steps write their own.
+"$vpack" build bench.toml -o bench.pkg -q
+"$vpack" inspect --json bench.pkg | python3 -c '
 import json, sys
 p = json.load(sys.stdin)
 for f in p["data_files"]:
     if f["position"] >= 0: print("%d\t%d" % (f["position"], f["index"]))' > entries.txt
-rm -rf bare.out && mkdir bare.out
-read bare_s bare_m < <(measure sh -c "./bare_inflate bench9.pkg bare.out < entries.txt")
-rm -rf extract.out
-read ex_s ex_m < <(measure "$vpack" extract bench9.pkg extract.out -q)
+# The parallel reference deflates whole files, largest first so that no big one is left for the end.
+find corpus -type f -printf '%s\t%p\n' | sort -rn | cut -f2 | tr '\n' '\0' > corpus.list
+# Once, not timed: the package is the same with one thread as with all.
+"$vpack" build bench.toml -o bench1.pkg -q -j 1
+identical=no; cmp -s bench.pkg bench1.pkg && identical=yes
 
-ratio() { awk "BEGIN{printf \"%.3f\", $1/$2}"; }
-echo
-printf '%-44s %10s %10s %10s\n' "" "seconds" "MB" "peak MB"
-printf '%-44s %10s %10s %10s\n' "zip -9 -r" "$zip_s" "$(mb corpus.zip)" "$zip_m"
-printf '%-44s %10s %10s %10s\n' "vpack build, level 9, $cores threads" "$b9_s" "$(mb bench9.pkg)" "$b9_m"
-printf '%-44s %10s %10s %10s\n' "vpack build, level 9, 1 thread" "$b1_s" "$(mb bench1.pkg)" "$b1_m"
-[ "$b12_s" != - ] && printf '%-44s %10s %10s %10s\n' "vpack build, level 12, $cores threads" "$b12_s" "$(mb bench12.pkg)" "$b12_m"
-printf '%-44s %10s\n' "unzip -o -q" "$unzip_s"
-printf '%-44s %10s %10s %10s\n' "bare zlib inflate loop" "$bare_s" "" "$bare_m"
-printf '%-44s %10s %10s %10s\n' "vpack extract" "$ex_s" "" "$ex_m"
-echo
-echo "size, level 9 / zip -9:       $(ratio "$(stat -c %s bench9.pkg)" "$(stat -c %s corpus.zip)")  (goal: at most 1)"
-[ "$b12_s" != - ] && echo "size, level 12 / zip -9:      $(ratio "$(stat -c %s bench12.pkg)" "$(stat -c %s corpus.zip)")  (goal: at most 0.98)"
-echo "build time / zip -9:          $(ratio "$b9_s" "$zip_s")  (goal: at most 0.15 on 15 cores)"
-echo "parallel output = 1 thread:   $identical"
-echo "extract / bare inflate loop:  $(ratio "$ex_s" "$bare_s")  (goal: at most 1.15)"
-echo "extract / unzip:              $(ratio "$ex_s" "$unzip_s")"
+workers="1 2 4 8 $cores"
+[ "$cores" -le 8 ] && workers=$(echo 1 2 4 8 | tr ' ' '\n' | awk -v c="$cores" '$1 <= c' | tr '\n' ' ')
+steps="zip deflate_ref build9"
+[ "$high" = yes ] && steps="$steps build12"
+steps="$steps bare_inflate bare_crc"
+for j in $workers; do steps="$steps extract_j$j verify_j$j"; done
+set -- $steps
+count=$#
+
+# Each step: its outputs removed and the disk synced (not timed), then the command alone timed.
+prepare() {
+  case $1 in
+    zip) rm -f corpus.zip ;;
+    deflate_ref) rm -rf deflate.out; mkdir deflate.out ;;
+    build9) rm -f b9.pkg ;;
+    build12) rm -f b12.pkg ;;
+    bare_inflate) rm -rf bare.out; mkdir bare.out ;;
+    extract_j*) rm -rf extract.out ;;
+  esac
+  sync
+}
+run_only() {
+  case $1 in
+    zip) zip -9 -r -q corpus.zip corpus ;;
+    deflate_ref) xargs -0 -P "$cores" -n 4 ./bare_deflate deflate.out < corpus.list ;;
+    build9) "$vpack" build bench.toml -o b9.pkg -q ;;
+    build12) "$vpack" build bench.toml -o b12.pkg -q -l 12 ;;
+    bare_inflate) ./bare_inflate bench.pkg bare.out < entries.txt ;;
+    bare_crc) ./bare_inflate bench.pkg --crc < entries.txt ;;
+    extract_j*) "$vpack" extract bench.pkg extract.out -q -j "${1#extract_j}" ;;
+    verify_j*) "$vpack" verify bench.pkg -q -j "${1#verify_j}" ;;
+  esac
+}
+export vpack cores
+
+: > results.txt
+for ((r = 0; r < rounds; r++)); do
+  load_before=$(cut -d' ' -f1 /proc/loadavg)
+  for ((k = 0; k < count; k++)); do
+    i=$(( (r * 3 + k) % count + 1 ))  # each round starts three steps later
+    name=${!i}
+    prepare "$name"
+    /usr/bin/time -f '%e %M' -o time.out bash -c "$(declare -f run_only); run_only $name" >/dev/null
+    read -r secs kb < time.out
+    echo "$r $name $secs $((kb / 1024))" >> results.txt
+  done
+  echo "load $r $load_before $(cut -d' ' -f1 /proc/loadavg)" >> results.txt
+done
+
+sizes="zip=$(stat -c %s corpus.zip) b9=$(stat -c %s b9.pkg)"
+[ "$high" = yes ] && sizes="$sizes b12=$(stat -c %s b12.pkg)"
+cmp -s b9.pkg bench.pkg || identical=no
+python3 "$root/bench/vpack/report.py" results.txt "$cores" "$identical" $sizes

@@ -16,6 +16,9 @@ namespace vantrell::vpack {
 namespace {
 
 constexpr size_t kDictionary = 32768;
+// How far the workers may run ahead of the writer: input bytes taken but not yet written, and units.
+constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
+constexpr size_t kUnitsAheadPerThread = 64;
 
 // One piece of one file.
 struct Unit {
@@ -199,9 +202,10 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
   }
 
   // Workers take units in order but stay within a window ahead of the writer, so memory is
-  // bounded by the window whatever the package's size.
-  const size_t window = static_cast<size_t>(options.Threads) * 4;
-  const uint64_t byte_budget = uint64_t(256) << 20;
+  // bounded by the window whatever the package's size. The window is counted in input bytes, not
+  // units: a slow unit at its head must leave the other threads enough small units to go on with.
+  const size_t window = static_cast<size_t>(options.Threads) * kUnitsAheadPerThread;
+  const uint64_t byte_budget = std::max<uint64_t>(kBytesAhead, uint64_t(options.Threads) * 4 * kPieceSize);
   std::vector<UnitResult> results(units.size());
   std::mutex mutex;
   std::condition_variable changed;

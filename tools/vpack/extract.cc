@@ -1,7 +1,9 @@
 #include "tools/vpack/extract.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include <zlib.h>
 
@@ -16,34 +18,64 @@ namespace fs = std::filesystem;
 namespace vantrell::vpack {
 namespace {
 
+// Entries are written under a temporary name and moved into place when they are complete.
 class OutputFile {
  public:
-  explicit OutputFile(const fs::path& path) : path_(path) {
-    std::error_code ec;
-    // Never write through what was already there: a symbolic or a hard link is replaced by a new
-    // file, like any other file of that name.
-    fs::file_status status = fs::symlink_status(path, ec);
-    if (fs::is_directory(status)) throw EInOutError("Cannot create " + path.string() + ": it is a folder");
-    if (fs::exists(status) && !fs::remove(path, ec))
-      throw EInOutError("Cannot replace " + path.string() + ": " + ec.message());
+  // `shown` is the destination, which the messages name.
+  OutputFile(const fs::path& path, const fs::path& shown) : shown_(shown) {
     file_ = std::fopen(path.string().c_str(), "wb");
-    if (!file_) throw EInOutError("Cannot create " + path.string());
+    if (!file_) throw EInOutError("Cannot create " + shown.string());
   }
   ~OutputFile() {
     if (file_) std::fclose(file_);
   }
   void Write(const char* data, size_t n) {
-    if (std::fwrite(data, 1, n, file_) != n) throw EInOutError("Cannot write " + path_.string());
+    if (std::fwrite(data, 1, n, file_) != n) throw EInOutError("Cannot write " + shown_.string());
   }
   void Close() {
     int result = std::fclose(file_);
     file_ = nullptr;
-    if (result != 0) throw EInOutError("Cannot write " + path_.string());
+    if (result != 0) throw EInOutError("Cannot write " + shown_.string());
   }
 
  private:
-  fs::path path_;
+  fs::path shown_;
   std::FILE* file_ = nullptr;
+};
+
+// Never write through what was already there: a symbolic or a hard link is replaced by a new
+// file, like any other file of that name.
+void MakeWay(const fs::path& path) {
+  std::error_code ec;
+  fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_directory(status)) throw EInOutError("Cannot create " + path.string() + ": it is a folder");
+  if (fs::exists(status) && !fs::remove(path, ec))
+    throw EInOutError("Cannot replace " + path.string() + ": " + ec.message());
+}
+
+// The folder of the files still being written, inside the destination so that moving one into
+// place is a rename; it goes with whatever is left in it. Its name is none the package uses.
+class PartialFolder {
+ public:
+  PartialFolder(const fs::path& folder, const std::set<std::string>& used) {
+    for (int k = 1; path_.empty(); ++k) {
+      std::string name = ".vpack-partial-" + std::to_string(k);
+      fs::path candidate = folder / name;
+      std::error_code ec;
+      if (used.count(FoldCase(name)) || fs::exists(fs::symlink_status(candidate, ec))) continue;
+      if (!fs::create_directory(candidate, ec) || ec)
+        throw EInOutError("Cannot create " + candidate.string() + ": " + ec.message());
+      path_ = candidate;
+    }
+  }
+  ~PartialFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path Of(size_t index) const { return path_ / std::to_string(index); }
+
+ private:
+  fs::path path_;
 };
 
 // Removes what a failed extract wrote, unless it is kept.
@@ -120,46 +152,81 @@ std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::st
   fs::path folder = fs::path(dir);
   WrittenFiles written_files(folder);
   fs::create_directories(folder);
-  uint64_t total = 0, done = 0;
+  uint64_t total = 0;
   for (uint32_t size : d.DataFileSizes) total += size;
+
+  // Names are chosen in data-file order, before any file is written.
+  struct Target {
+    std::string Stored, Label, Safe;
+    fs::path Path;
+    bool Shortened = false;
+  };
+  std::vector<Target> targets(d.Count());
   std::set<std::string> used;
-  std::vector<ExtractedFile> written;
   for (size_t i = 0; i < d.Count(); ++i) {
-    const std::string stored = DataFileNameOf(*p, i);
-    const std::string label = "data file " + std::to_string(i) + " (" + Printable(stored) + ")";
-    bool shortened = false;
-    std::string safe = SafeFileName(stored, i, used, &shortened);
+    Target& t = targets[i];
+    t.Stored = DataFileNameOf(*p, i);
+    t.Label = "data file " + std::to_string(i) + " (" + Printable(t.Stored) + ")";
+    t.Safe = SafeFileName(t.Stored, i, used, &t.Shortened);
     // The converted name is only for this machine's file system; the package keeps its own.
-    fs::path target = folder / PathFromUtf8(AnsiToUtf8(safe));
-    if (shortened && options.Warning)
-      options.Warning(label + ": the name is too long for the file system; written as " + Printable(safe));
-    EntryCheck c;
+    t.Path = folder / PathFromUtf8(AnsiToUtf8(t.Safe));
+  }
+  PartialFolder partial(folder, used);
+
+  // Workers inflate entries into the partial folder; here they are checked and moved into place
+  // in data-file order, so the outcome is that of one entry after the other.
+  const int workers = WorkerCount(options.Threads);
+  const size_t window = static_cast<size_t>(workers) * kEntriesAheadPerWorker;
+  PackageReaders readers(path, workers);
+  std::vector<EntryCheck> checks(window);  // entry j's outcome waits in checks[j % window]
+  std::atomic<uint64_t> done{0};
+  uint64_t shown = 0;
+  auto show = [&] {
+    uint64_t now = done.load(std::memory_order_relaxed);
+    if (options.Progress && now != shown) options.Progress(shown = now, total);
+  };
+  auto write = [&](int worker, size_t i) {
+    std::optional<EntryPlace> place = EntryPlaceOf(*p, i);
+    if (!place) return;
+    Package& reader = workers == 1 ? p->Reader : readers.Of(worker);
+    OutputFile out(partial.Of(i), targets[i].Path);
+    auto piece = [&](const char* data, size_t n) {
+      out.Write(data, n);
+      done.fetch_add(n, std::memory_order_relaxed);
+      if (workers == 1) show();
+    };
+    checks[i % window] = ReadEntry(reader, place->Position, place->Limit, options.CheckCrc, piece);
+    out.Close();
+  };
+  std::vector<ExtractedFile> written;
+  auto take = [&](size_t i, std::exception_ptr error) {
+    const Target& t = targets[i];
+    if (t.Shortened && options.Warning)
+      options.Warning(t.Label + ": the name is too long for the file system; written as " + Printable(t.Safe));
     try {
       if (i >= h && d.DataFilePositions[i] < 0)
         throw EPackageDamaged("it has no entry (position " + std::to_string(d.DataFilePositions[i]) + ")");
-      written_files.Add(target);
-      OutputFile out(target);
-      auto piece = [&](const char* data, size_t n) {
-        out.Write(data, n);
-        done += n;
-        if (options.Progress) options.Progress(done, total);
-      };
-      c = i < h ? ReadHeaderFile(*p, i, options.CheckCrc, piece)
-                : ReadEntry(p->Reader, static_cast<uint32_t>(d.DataFilePositions[i]), d.DataFileSizes[i],
-                            options.CheckCrc, piece);
-      out.Close();
+      MakeWay(t.Path);
+      if (error) std::rethrow_exception(error);
     } catch (const EInOutError& e) {
-      throw EInOutError(label + ": " + e.Message());
+      throw EInOutError(t.Label + ": " + e.Message());
     } catch (const std::exception& e) {
-      throw EPackageDamaged(label + " cannot be read: " + DescribeReadError(e));
+      throw EPackageDamaged(t.Label + " cannot be read: " + DescribeReadError(e));
     }
+    const EntryCheck& c = checks[i % window];
     if (c.Size != d.DataFileSizes[i])
-      throw EPackageDamaged(label + " holds " + std::to_string(c.Size) + " bytes, but the script says " +
+      throw EPackageDamaged(t.Label + " holds " + std::to_string(c.Size) + " bytes, but the script says " +
                             std::to_string(d.DataFileSizes[i]));
     if (options.CheckCrc && c.Crc != d.DataFileCrcs[i])
-      throw EPackageDamaged(label + " differs from the CRC-32 the script states");
-    written.push_back({i, stored, target.string()});
-  }
+      throw EPackageDamaged(t.Label + " differs from the CRC-32 the script states");
+    std::error_code ec;
+    fs::rename(partial.Of(i), t.Path, ec);
+    if (ec) throw EInOutError(t.Label + ": Cannot create " + t.Path.string() + ": " + ec.message());
+    written_files.Add(t.Path);
+    written.push_back({i, t.Stored, t.Path.string()});
+    return true;
+  };
+  ForEachInOrder(d.Count(), workers, window, write, take, show);
   written_files.Keep();
   return written;
 }

@@ -23,13 +23,17 @@ struct ExtractOptions {
   std::function<void(uint64_t done, uint64_t total)> Progress;
   // Told about every name that had to be changed beyond the replacements of SafeFileName.
   std::function<void(const std::string&)> Warning;
+  // Threads that inflate and write entries (0: every core). Files, warnings and errors are the
+  // same for any number; the callbacks run on the calling thread.
+  int Threads = 0;
 };
 
 // Throws the reader's errors, EInOutError for a file that cannot be written, EPackageDamaged for
 // a file that does not inflate to the size and (when asked) the CRC-32 the script states. Each
-// message names the data file. A failed extract removes every file it wrote (and the folder, when
-// it made it and nothing else is in it). A file or link already at a destination is replaced,
-// never written through.
+// message names the data file; the first fault in data-file order is the one reported. A failed
+// extract removes every file it wrote (and the folder, when it made it and nothing else is in it)
+// and leaves the files it had not reached as they were. A file or link already at a destination is
+// replaced, never written through.
 std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::string& dir,
                                           const ExtractOptions& options = {});
 

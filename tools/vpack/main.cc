@@ -60,9 +60,9 @@ int Inspect(const std::string& package, bool json) {
   return kOk;
 }
 
-int Verify(const std::string& package, bool quiet) {
+int Verify(const std::string& package, int jobs, bool quiet) {
   ProgressBar bar("verifying");
-  VerifyReport report = VerifyPackage(package, [&](uint64_t done, uint64_t total) { bar.Update(done, total); });
+  VerifyReport report = VerifyPackage(package, [&](uint64_t done, uint64_t total) { bar.Update(done, total); }, jobs);
   bar.Finish();
   if (report.Faults.empty()) {
     if (!quiet) std::cout << package << ": sound, " << report.DataFiles << " data files, " << report.Bytes << " bytes\n";
@@ -73,10 +73,11 @@ int Verify(const std::string& package, bool quiet) {
   return kFailed;
 }
 
-int Extract(const std::string& package, const std::string& dir, bool check_crc, bool quiet) {
+int Extract(const std::string& package, const std::string& dir, bool check_crc, int jobs, bool quiet) {
   ProgressBar bar("extracting");
   ExtractOptions options;
   options.CheckCrc = check_crc;
+  options.Threads = jobs;
   options.Progress = [&](uint64_t done, uint64_t total) { bar.Update(done, total); };
   options.Warning = [](const std::string& w) { std::cerr << "warning: " << EscapeControls(w) << "\n"; };
   std::vector<ExtractedFile> files = ExtractPackage(package, dir, options);
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
 
   CLI::App* verify = app.add_subcommand("verify", "Check every block and entry of a package");
   verify->add_option("package", package, "The package (volume 1)")->required();
+  verify->add_option("-j,--jobs", jobs, "Inflating threads (default: every core)")->check(CLI::Range(0, 1024));
 
   std::string dir;
   CLI::App* extract = app.add_subcommand("extract", "Write every data file of a package into a folder");
@@ -139,6 +141,7 @@ int main(int argc, char** argv) {
   extract->add_option("dir", dir, "The folder to write into (made when missing)")->required();
   bool check_crc = false;
   extract->add_flag("--check-crc", check_crc, "Also compare each file's CRC-32 with the script's");
+  extract->add_option("-j,--jobs", jobs, "Inflating threads (default: every core)")->check(CLI::Range(0, 1024));
 
   try {
     app.parse(argc, argv);
@@ -155,8 +158,8 @@ int main(int argc, char** argv) {
     if (*build && list_languages) return ListLanguages();
     if (*build) return Build(manifest, output, volume_size, level, jobs, quiet);
     if (*inspect) return Inspect(package, json);
-    if (*verify) return Verify(package, quiet);
-    if (*extract) return Extract(package, dir, check_crc, quiet);
+    if (*verify) return Verify(package, jobs, quiet);
+    if (*extract) return Extract(package, dir, check_crc, jobs, quiet);
   } catch (const ManifestError& e) {
     std::cerr << "vpack: the package cannot be built:\n";
     for (const std::string& p : e.Problems()) std::cerr << "  " << EscapeControls(p) << "\n";

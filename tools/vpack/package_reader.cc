@@ -53,6 +53,14 @@ EntryCheck ReadHeaderFile(OpenedPackage& p, size_t index, bool crc,
   return ReadEntry(p.Reader, p.HeaderFiles[index].Position, limit, crc, piece);
 }
 
+std::optional<EntryPlace> EntryPlaceOf(const OpenedPackage& p, size_t index) {
+  const TDataFiles& d = p.Script.DataFiles;
+  uint64_t limit = index < d.DataFileSizes.size() ? d.DataFileSizes[index] : 0;
+  if (index < p.HeaderFiles.size()) return EntryPlace{p.HeaderFiles[index].Position, limit};
+  if (index >= d.DataFilePositions.size() || d.DataFilePositions[index] < 0) return std::nullopt;
+  return EntryPlace{static_cast<uint32_t>(d.DataFilePositions[index]), limit};
+}
+
 std::pair<int, uint32_t> VolumeOffset(int32_t volume_size, uint32_t position) {
   if (volume_size <= 0) return {1, position};
   uint32_t size = static_cast<uint32_t>(volume_size);

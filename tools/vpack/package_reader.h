@@ -46,6 +46,14 @@ std::unique_ptr<OpenedPackage> OpenPackage(const std::string& path);
 EntryCheck ReadHeaderFile(OpenedPackage& package, size_t index, bool crc,
                           const std::function<void(const char*, size_t)>& piece);
 
+// Where data file `index` is read from (a header file's block or an entry) and the size the script
+// states for it, which limits the read; nullopt for a data file without either.
+struct EntryPlace {
+  uint32_t Position = 0;
+  uint64_t Limit = 0;
+};
+std::optional<EntryPlace> EntryPlaceOf(const OpenedPackage& package, size_t index);
+
 // Volume number (from 1) and offset of a global position.
 std::pair<int, uint32_t> VolumeOffset(int32_t volume_size, uint32_t position);
 

@@ -9,12 +9,14 @@
 namespace vantrell::vpack {
 
 struct VerifyReport {
-  std::vector<std::string> Faults;  // one sentence each; empty for a sound package
+  std::vector<std::string> Faults;  // one sentence each, in data-file order; empty for a sound package
   size_t DataFiles = 0;
   uint64_t Bytes = 0;  // inflated
 };
 
+// Entries are inflated on `threads` threads (0: every core); the report is the same for any number.
 VerifyReport VerifyPackage(const std::string& path,
-                           const std::function<void(uint64_t done, uint64_t total)>& progress = nullptr);
+                           const std::function<void(uint64_t done, uint64_t total)>& progress = nullptr,
+                           int threads = 0);
 
 }  // namespace vantrell::vpack

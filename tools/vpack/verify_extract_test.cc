@@ -391,5 +391,156 @@ TEST(Extract, WritesEveryDataFileWithItsBytes) {
   EXPECT_EQ(w.Read("out/UnPentaro.exe"), "MZ uninstaller stand-in");
 }
 
+// A package of many entries of mixed sizes over volumes of 64 KiB, so that entries cross volume
+// boundaries and several threads have work at once.
+BuildResult BuildMany(const Workspace& w) {
+  MakeBasicFiles(w);
+  for (unsigned i = 0; i < 30; ++i)
+    w.Write("many/f" + std::to_string(10 + i) + ".bin", SampleBytes(i % 5 == 0 ? 90000 + i : 300 * i + 1, i, i % 2));
+  std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\many\"\ntree = \"many\"\n");
+  return w.Build(manifest, {.VolumeSize = 65536});
+}
+
+size_t IndexOf(const BuildResult& r, const std::string& name) {
+  for (size_t i = 0; i < r.DataFiles.size(); ++i)
+    if (r.DataFiles[i].Name == name) return i;
+  ADD_FAILURE() << name;
+  return 0;
+}
+
+// Offset of the middle of data file `name`'s compressed bytes, as volume file and offset.
+std::pair<std::string, uint64_t> MiddleOf(const BuildResult& r, const std::string& name) {
+  const BuiltDataFile& f = r.DataFiles[IndexOf(r, name)];
+  uint64_t global = static_cast<uint64_t>(f.Position) + 4 + 200;
+  return {r.Volumes[global / 65536], global % 65536};
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything an extract leaves: its answer or error, its warnings and the folder's files.
+std::string ExtractOutcome(const std::string& package, const std::string& out, int threads) {
+  std::string outcome;
+  ExtractOptions options;
+  options.Threads = threads;
+  options.CheckCrc = true;
+  options.Warning = [&](const std::string& text) { outcome += "warning: " + text + "\n"; };
+  try {
+    for (const ExtractedFile& f : ExtractPackage(package, out, options))
+      outcome += std::to_string(f.Index) + " " + f.Name + " " + fs::path(f.Path).filename().string() + "\n";
+  } catch (const Exception& e) {
+    outcome += std::string(dynamic_cast<const EPackageDamaged*>(&e) ? "damaged: " : "error: ") + e.what() + "\n";
+  }
+  std::map<std::string, std::string> files;
+  if (fs::exists(out))
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(out)) {
+      std::string content = fs::is_directory(e.path()) ? "(folder)" : ReadAll(e.path());
+      files[fs::relative(e.path(), out).string()] = std::to_string(content.size()) + ":" + std::to_string(crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    }
+  for (const auto& [name, content] : files) outcome += name + " = " + content + "\n";
+  return outcome;
+}
+
+TEST(Extract, AnyNumberOfThreadsGivesTheSameFilesAndTheSameFirstError) {
+  struct Case {
+    const char* name;
+    // Damages the package (the same way each time) or prepares the workspace's folder `out`;
+    // returns what the error must say ("": none).
+    std::function<std::string(const Workspace&, const BuildResult&, const std::string& out)> prepare;
+  } cases[] = {
+      {"sound", [](const Workspace&, const BuildResult&, const std::string&) { return std::string(); }},
+      {"a damaged entry in the middle, a file of a later name already there",
+       [](const Workspace& w, const BuildResult& r, const std::string& out) {
+         auto [volume, offset] = MiddleOf(r, "f20.bin");
+         Poke(volume, offset, 'X');
+         Poke(volume, offset + 1, 'Y');
+         w.Write(out + "/f33.bin", "mine");
+         return "data file " + std::to_string(IndexOf(r, "f20.bin")) + " (f20.bin) cannot be read";
+       }},
+      {"a folder where a file in the middle goes",
+       [](const Workspace& w, const BuildResult& r, const std::string& out) {
+         fs::create_directories(w.Path(out + "/f25.bin/inside"));
+         return "data file " + std::to_string(IndexOf(r, "f25.bin")) + " (f25.bin): Cannot create";
+       }},
+      {"two damaged entries: the first is reported",
+       [](const Workspace&, const BuildResult& r, const std::string&) {
+         for (const char* name : {"f35.bin", "f15.bin"}) {
+           auto [volume, offset] = MiddleOf(r, name);
+           Poke(volume, offset, 'Q');
+           Poke(volume, offset + 7, 'Q');
+         }
+         return "data file " + std::to_string(IndexOf(r, "f15.bin")) + " (f15.bin)";
+       }},
+      {"a missing last volume",
+       [](const Workspace&, const BuildResult& r, const std::string&) {
+         fs::remove(r.Volumes.back());
+         return std::string("is missing");
+       }},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    BuildResult r = BuildMany(w);
+    std::string first;
+    for (int threads : {1, 2, 4}) {
+      std::string out = "out" + std::to_string(threads);
+      std::string expected = c.prepare(w, r, out);
+      if (threads == 1) {
+        first = ExtractOutcome(w.Path("package.pkg"), w.Path(out), threads);
+        if (expected.empty()) {
+          EXPECT_EQ(first.find("error"), std::string::npos) << c.name << ":\n" << first;
+          EXPECT_EQ(first.find("damaged"), std::string::npos) << c.name << ":\n" << first;
+        } else {
+          EXPECT_NE(first.find(expected), std::string::npos) << c.name << ":\n" << first;
+        }
+        EXPECT_EQ(first.find(".vpack-partial"), std::string::npos) << c.name << ":\n" << first;
+        continue;
+      }
+      std::string outcome = ExtractOutcome(w.Path("package.pkg"), w.Path(out), threads);
+      // The folders differ only in their names, which the messages hold.
+      std::string same = first;
+      for (size_t at; (at = same.find("out1")) != std::string::npos;) same.replace(at, 4, "out" + std::to_string(threads));
+      EXPECT_EQ(outcome, same) << c.name << ", " << threads << " threads";
+    }
+  }
+}
+
+TEST(Verify, AnyNumberOfThreadsGivesTheSameReport) {
+  struct Case {
+    const char* name;
+    std::function<void(const BuildResult&)> damage;
+  } cases[] = {
+      {"sound", [](const BuildResult&) {}},
+      {"damaged entries at two places",
+       [](const BuildResult& r) {
+         for (const char* name : {"f20.bin", "f31.bin"}) {
+           auto [volume, offset] = MiddleOf(r, name);
+           Poke(volume, offset, 'Z');
+           Poke(volume, offset + 3, 'Z');
+         }
+       }},
+      {"a truncated last volume", [](const BuildResult& r) { fs::resize_file(r.Volumes.back(), 100); }},
+      {"a missing volume in the middle", [](const BuildResult& r) { fs::remove(r.Volumes[r.Volumes.size() / 2]); }},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    BuildResult r = BuildMany(w);
+    c.damage(r);
+    VerifyReport one = VerifyPackage(w.Path("package.pkg"), nullptr, 1);
+    EXPECT_EQ(one.Faults.empty(), std::string(c.name) == "sound") << c.name << ":\n" << Faults(one);
+    for (int threads : {2, 4}) {
+      uint64_t last = 0;
+      VerifyReport report = VerifyPackage(w.Path("package.pkg"), [&](uint64_t done, uint64_t) {
+        EXPECT_GE(done, last);
+        last = done;
+      }, threads);
+      EXPECT_EQ(report.Faults, one.Faults) << c.name << ", " << threads << " threads";
+      EXPECT_EQ(report.Bytes, one.Bytes) << c.name;
+      EXPECT_EQ(report.DataFiles, one.DataFiles) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrell::vpack
