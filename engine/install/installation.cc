@@ -47,7 +47,8 @@ void TInstallation::Run() {
 void TInstallation::ChooseLogLocation() {
   log_folder_ = form_.ExpandFolderVariable(kAppFolderKey).Text;
   if (log_folder_ == kAppFolderKey) log_folder_ = form_.Folders.WindowsFolder;
-  if (form_.LogPath.empty()) form_.LogPath = ChooseLogPath(log_folder_, IsExistingFile);
+  // A folder of that name is taken too: the log could not be created there.
+  if (form_.LogPath.empty()) form_.LogPath = ChooseLogPath(log_folder_, PathExists);
 }
 
 void TInstallation::CollectPlan() {
