@@ -24,6 +24,18 @@ namespace vantrell {
 
 class TTreeView;
 
+// What a new node starts with: one insertion gives it all of this at once.
+struct TTreeNodeInit {
+  std::string Text;
+  int ImageIndex = 0;
+  int SelectedIndex = 0;
+  int StateIndex = -1;   // as TTreeNode::SetStateIndex
+  bool HasChildren = false;
+  // The expand button is asked of the tree's owner when first needed (TVN_GETDISPINFO).
+  bool ChildrenCallback = false;
+  void* Data = nullptr;
+};
+
 class TTreeNode {
  public:
   TTreeNode(const TTreeNode&) = delete;
@@ -60,6 +72,8 @@ class TTreeNode {
   // Adding a child sets it.
   bool HasChildren() const;
   void SetHasChildren(bool has_children);
+  // The button is asked for through TVN_GETDISPINFO when the tree view first needs it.
+  void SetChildrenCallback();
 
   bool Expanded() const;
   // Expands or collapses the node, with all its descendants when `recursive`. The tree's
@@ -75,9 +89,9 @@ class TTreeNode {
 
  private:
   friend class TTreeView;
-  TTreeNode(TTreeView& owner, HTREEITEM item, std::string text)
-      : owner_(owner), item_(item), text_(std::move(text)) {}
+  TTreeNode(TTreeView& owner, HTREEITEM item, const TTreeNodeInit& init);
   void SetItem(UINT mask, TVITEMA& item) const;
+  void SetChildrenValue(int children);
 
   TTreeView& owner_;
   HTREEITEM item_;
@@ -86,6 +100,8 @@ class TTreeNode {
   int selected_index_ = 0;
   int state_index_ = -1;
   void* data_ = nullptr;
+  // The cChildren this object last gave the item (I_CHILDRENCALLBACK included).
+  int children_ = 0;
 };
 
 class TTreeView : public TWinControl {
@@ -96,6 +112,7 @@ class TTreeView : public TWinControl {
   // -- Nodes
   // Appends a child of `parent` (nullptr: a top-level node) after its last child.
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+  TTreeNode* AddChild(TTreeNode* parent, const TTreeNodeInit& init);
   // Inserts a child of `parent` before its first child.
   TTreeNode* AddChildFirst(TTreeNode* parent, const std::string& text);
   // Deletes every node.
@@ -168,10 +185,21 @@ class TTreeView : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
   void HandleDestroyed() override;
 
+  // A message of the tree's own to the system control, handed to the class's procedure
+  // directly: the layer's window procedure adds nothing to these, and finding the control of a
+  // window there costs a window-property look-up per message, which Wine serves from its server
+  // (tens of microseconds, ruinous for thousands of nodes). 0 without a window.
+  LRESULT Send(UINT message, WPARAM w_param, LPARAM l_param) const;
+  template <typename T>
+  LRESULT Send(UINT message, WPARAM w_param, T* data) const {
+    return Send(message, w_param, reinterpret_cast<LPARAM>(data));
+  }
+  HTREEITEM NextItem(HTREEITEM item, UINT relation) const;
+
  private:
   friend class TTreeNode;
 
-  TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const std::string& text);
+  TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init);
   void ExpandItem(TTreeNode* node, bool expand, bool recursive);
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
