@@ -71,20 +71,16 @@ void TTreeNode::SetStateIndex(int index) {
   SetItem(TVIF_STATE, item);
 }
 
-TTreeNode* TTreeNode::Parent() const { return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_PARENT)); }
+TTreeNode* TTreeNode::Parent() const { return owner_.NodeFromItem(parent_item_); }
 
-TTreeNode* TTreeNode::GetFirstChild() const { return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_CHILD)); }
+TTreeNode* TTreeNode::GetFirstChild() const {
+  return child_count_ ? owner_.NodeFromItem(owner_.NextItem(item_, TVGN_CHILD)) : nullptr;
+}
 
 TTreeNode* TTreeNode::GetNextSibling() const { return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_NEXT)); }
 
 TTreeNode* TTreeNode::GetPrevSibling() const {
   return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_PREVIOUS));
-}
-
-int TTreeNode::Count() const {
-  int count = 0;
-  for (TTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling()) ++count;
-  return count;
 }
 
 int TTreeNode::Level() const {
@@ -171,7 +167,7 @@ TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const TTreeNode
   auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, nullptr, init));
   // The parent needs its button only with its first child, or when it was told it has none:
   // asking costs less than setting it at every insertion.
-  const bool parent_needs_button = parent && (parent->children_ != 1 || !NextItem(parent->item_, TVGN_CHILD));
+  const bool parent_needs_button = parent && (parent->children_ != 1 || parent->child_count_ == 0);
   // Everything in one insertion: each later change of the item is one more message, and the
   // control looks the item up in a list of all items for each.
   TVINSERTSTRUCTA insert = {};
@@ -187,6 +183,10 @@ TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const TTreeNode
   HTREEITEM item = reinterpret_cast<HTREEITEM>(Send(TVM_INSERTITEMA, 0, &insert));
   if (!item) return nullptr;
   node->item_ = item;
+  if (parent) {
+    node->parent_item_ = parent->item_;
+    ++parent->child_count_;
+  }
   TTreeNode* result = node.get();
   nodes_[item] = std::move(node);
   if (parent_needs_button) parent->SetHasChildren(true);
@@ -220,6 +220,7 @@ void TTreeView::ForgetNode(HTREEITEM item) {
   if (found == nodes_.end()) return;
   std::unique_ptr<TTreeNode> node = std::move(found->second);
   nodes_.erase(found);
+  if (TTreeNode* parent = NodeFromItem(node->parent_item_)) --parent->child_count_;
   Deleted(node.get());
 }
 
@@ -257,6 +258,8 @@ TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
 void TTreeView::ExpandItem(TTreeNode* node, bool expand, bool recursive) {
   if (!node || !Handle()) return;
   HTREEITEM item = node->item_;
+  // A leaf that was never given a button: nothing to open, nothing below (no message needed).
+  if (node->children_ == 0 && node->child_count_ == 0) return;
   // A node without a button has nothing to open or close.
   if (node->HasChildren() && (expand ? CanExpand(node) : CanCollapse(node))) {
     ++programmatic_expand_;

@@ -64,7 +64,7 @@ class TTreeNode {
   TTreeNode* GetNextSibling() const;
   TTreeNode* GetPrevSibling() const;
   // Number of direct children.
-  int Count() const;
+  int Count() const { return child_count_; }
   // 0 for a top-level node.
   int Level() const;
 
@@ -102,6 +102,10 @@ class TTreeNode {
   void* data_ = nullptr;
   // The cChildren this object last gave the item (I_CHILDRENCALLBACK included).
   int children_ = 0;
+  // Items never change their parent, and every child comes through this tree: both are known
+  // here without asking the control, which finds an item in a list of all items per message.
+  HTREEITEM parent_item_ = nullptr;
+  int child_count_ = 0;
 };
 
 class TTreeView : public TWinControl {
