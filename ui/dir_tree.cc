@@ -473,10 +473,7 @@ TTreeNode* TDirTree::InsertDriveNode(const std::string& root) {
     item.lParam = entry ? static_cast<unsigned char>(entry->Path[0]) : 0x100;
     Send(TVM_SETITEMA, 0, &item);
   }
-  TVSORTCB sort = {};
-  sort.hParent = TVI_ROOT;
-  sort.lpfnCompare = CompareDriveItems;
-  Send(TVM_SORTCHILDRENCB, 0, &sort);
+  SortChildren(nullptr, CompareDriveItems, 0);
   return node;
 }
 

@@ -73,15 +73,11 @@ void TTreeNode::SetStateIndex(int index) {
 
 TTreeNode* TTreeNode::Parent() const { return owner_.NodeFromItem(parent_item_); }
 
-TTreeNode* TTreeNode::GetFirstChild() const {
-  return child_count_ ? owner_.NodeFromItem(owner_.NextItem(item_, TVGN_CHILD)) : nullptr;
-}
+TTreeNode* TTreeNode::GetFirstChild() const { return first_child_; }
 
-TTreeNode* TTreeNode::GetNextSibling() const { return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_NEXT)); }
+TTreeNode* TTreeNode::GetNextSibling() const { return next_; }
 
-TTreeNode* TTreeNode::GetPrevSibling() const {
-  return owner_.NodeFromItem(owner_.NextItem(item_, TVGN_PREVIOUS));
-}
+TTreeNode* TTreeNode::GetPrevSibling() const { return prev_; }
 
 int TTreeNode::Level() const {
   int level = 0;
@@ -145,7 +141,10 @@ TTreeView::~TTreeView() {
   nodes_.clear();
 }
 
-void TTreeView::HandleDestroyed() { nodes_.clear(); }
+void TTreeView::HandleDestroyed() {
+  nodes_.clear();
+  first_node_ = last_node_ = nullptr;
+}
 
 TTreeNode* TTreeView::NodeFromItem(HTREEITEM item) const {
   if (!item) return nullptr;
@@ -183,12 +182,9 @@ TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const TTreeNode
   HTREEITEM item = reinterpret_cast<HTREEITEM>(Send(TVM_INSERTITEMA, 0, &insert));
   if (!item) return nullptr;
   node->item_ = item;
-  if (parent) {
-    node->parent_item_ = parent->item_;
-    ++parent->child_count_;
-  }
   TTreeNode* result = node.get();
   nodes_[item] = std::move(node);
+  Link(parent, result, after == TVI_FIRST);
   if (parent_needs_button) parent->SetHasChildren(true);
   return result;
 }
@@ -215,12 +211,69 @@ void TTreeView::Clear() {
   while (!nodes_.empty()) ForgetNode(nodes_.begin()->first);
 }
 
+void TTreeView::Link(TTreeNode* parent, TTreeNode* node, bool first) {
+  node->parent_item_ = parent ? parent->item_ : nullptr;
+  if (parent) ++parent->child_count_;
+  TTreeNode*& head = FirstChildOf(parent);
+  TTreeNode*& tail = LastChildOf(parent);
+  if (first) {
+    node->next_ = head;
+    (head ? head->prev_ : tail) = node;
+    head = node;
+  } else {
+    node->prev_ = tail;
+    (tail ? tail->next_ : head) = node;
+    tail = node;
+  }
+}
+
+void TTreeView::Unlink(TTreeNode* node) {
+  // The parent may have gone first (nodes freed without their window): then only the
+  // siblings are told.
+  TTreeNode* parent = NodeFromItem(node->parent_item_);
+  const bool linked = parent || !node->parent_item_;
+  if (parent) --parent->child_count_;
+  if (node->prev_) {
+    node->prev_->next_ = node->next_;
+  } else if (linked) {
+    FirstChildOf(parent) = node->next_;
+  }
+  if (node->next_) {
+    node->next_->prev_ = node->prev_;
+  } else if (linked) {
+    LastChildOf(parent) = node->prev_;
+  }
+  node->prev_ = node->next_ = nullptr;
+}
+
+void TTreeView::SortChildren(TTreeNode* parent, PFNTVCOMPARE compare, LPARAM data) {
+  if (!Handle()) return;
+  TVSORTCB sort = {};
+  sort.hParent = parent ? parent->item_ : TVI_ROOT;
+  sort.lpfnCompare = compare;
+  sort.lParam = data;
+  Send(TVM_SORTCHILDRENCB, 0, &sort);
+  // The new order, read back from the control once.
+  TTreeNode* previous = nullptr;
+  FirstChildOf(parent) = nullptr;
+  for (HTREEITEM item = NextItem(parent ? parent->item_ : nullptr, parent ? TVGN_CHILD : TVGN_ROOT); item;
+       item = NextItem(item, TVGN_NEXT)) {
+    TTreeNode* node = NodeFromItem(item);
+    if (!node) continue;
+    node->prev_ = previous;
+    (previous ? previous->next_ : FirstChildOf(parent)) = node;
+    previous = node;
+  }
+  if (previous) previous->next_ = nullptr;
+  LastChildOf(parent) = previous;
+}
+
 void TTreeView::ForgetNode(HTREEITEM item) {
   auto found = nodes_.find(item);
   if (found == nodes_.end()) return;
   std::unique_ptr<TTreeNode> node = std::move(found->second);
   nodes_.erase(found);
-  if (TTreeNode* parent = NodeFromItem(node->parent_item_)) --parent->child_count_;
+  Unlink(node.get());
   Deleted(node.get());
 }
 
@@ -228,7 +281,7 @@ void TTreeView::Deleted(TTreeNode* node) {
   if (OnDeletion) OnDeletion(node);
 }
 
-TTreeNode* TTreeView::GetFirstNode() const { return NodeFromItem(NextItem(nullptr, TVGN_ROOT)); }
+TTreeNode* TTreeView::GetFirstNode() const { return first_node_; }
 
 int TTreeView::Count() const { return static_cast<int>(Send(TVM_GETCOUNT, 0, 0)); }
 

@@ -102,10 +102,15 @@ class TTreeNode {
   void* data_ = nullptr;
   // The cChildren this object last gave the item (I_CHILDRENCALLBACK included).
   int children_ = 0;
-  // Items never change their parent, and every child comes through this tree: both are known
-  // here without asking the control, which finds an item in a list of all items per message.
+  // Items never change their parent, and every child comes through this tree, so the family is
+  // known here without asking the control, which finds an item in a list of all items for every
+  // message. Sibling order follows insertion and SortChildren.
   HTREEITEM parent_item_ = nullptr;
   int child_count_ = 0;
+  TTreeNode* first_child_ = nullptr;
+  TTreeNode* last_child_ = nullptr;
+  TTreeNode* prev_ = nullptr;
+  TTreeNode* next_ = nullptr;
 };
 
 class TTreeView : public TWinControl {
@@ -121,6 +126,8 @@ class TTreeView : public TWinControl {
   TTreeNode* AddChildFirst(TTreeNode* parent, const std::string& text);
   // Deletes every node.
   void Clear();
+  // Sorts the children of `parent` (nullptr: the top level) with TVM_SORTCHILDRENCB.
+  void SortChildren(TTreeNode* parent, PFNTVCOMPARE compare, LPARAM data);
   // The first top-level node, or nullptr.
   TTreeNode* GetFirstNode() const;
   // Number of nodes at all levels.
@@ -208,8 +215,14 @@ class TTreeView : public TWinControl {
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
   void ForgetNode(HTREEITEM item);
+  void Link(TTreeNode* parent, TTreeNode* node, bool first);
+  void Unlink(TTreeNode* node);
+  TTreeNode*& FirstChildOf(TTreeNode* parent) { return parent ? parent->first_child_ : first_node_; }
+  TTreeNode*& LastChildOf(TTreeNode* parent) { return parent ? parent->last_child_ : last_node_; }
 
   std::unordered_map<HTREEITEM, std::unique_ptr<TTreeNode>> nodes_;
+  TTreeNode* first_node_ = nullptr;  // the top level
+  TTreeNode* last_node_ = nullptr;
   TImageList* images_ = nullptr;
   TImageList* state_images_ = nullptr;
   bool show_root_ = true;
