@@ -115,6 +115,8 @@ void TTreeNode::Collapse(bool recursive) { owner_.ExpandItem(this, false, recurs
 
 bool TTreeNode::Selected() const { return owner_.Selected() == this; }
 
+void TTreeNode::MakeVisible() { owner_.Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item_)); }
+
 void TTreeNode::Delete() {
   // TVN_DELETEITEM frees this object: nothing of it is used after the call.
   TTreeView& owner = owner_;

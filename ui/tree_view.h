@@ -83,6 +83,8 @@ class TTreeNode {
   void Collapse(bool recursive);
 
   bool Selected() const;
+  // Scrolls the tree (and expands the ancestors) so that the node is in view.
+  void MakeVisible();
   // Deletes the node with its children (this object is freed).
   void Delete();
   void DeleteChildren();

@@ -145,6 +145,9 @@ void TFormSetup::CheckComponentsDetailClick() {
       node->Collapse(true);
     }
   }
+  // Opening a node scrolls its children into view, which leaves the tree showing the end of
+  // the last component: show its beginning, as before the box was ticked.
+  if (TTreeNode* first = TreeComponents.GetFirstNode()) first->MakeVisible();
   TreeComponents.EndUpdate();
 }
 
