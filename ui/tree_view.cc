@@ -166,8 +166,8 @@ HTREEITEM TTreeView::NextItem(HTREEITEM item, UINT relation) const {
 TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init) {
   if (!Handle()) return nullptr;
   auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, nullptr, init));
-  // The parent needs its button only with its first child, or when it was told it has none:
-  // asking costs less than setting it at every insertion.
+  // The parent gets its button with its first child, or when it was last told it has none;
+  // setting it at every insertion would cost one more message each.
   const bool parent_needs_button = parent && (parent->children_ != 1 || parent->child_count_ == 0);
   // Everything in one insertion: each later change of the item is one more message, and the
   // control looks the item up in a list of all items for each.

@@ -1,8 +1,9 @@
 #pragma once
 // A tree view (the common-controls SysTreeView32) whose items are TTreeNode objects owned by
 // the tree. Node icons come from Images, state images (the check boxes of a component tree) from
-// StateImages. The tree never sorts, never edits labels (read-only) and starts with lines,
-// buttons and root lines shown.
+// StateImages. The tree sorts only when asked (SortChildren), never edits labels (read-only)
+// and starts with lines, buttons and root lines shown. Nodes are added through this class only:
+// the nodes keep their family themselves, so that walking a large tree asks the control nothing.
 //
 // Events: OnChange after the selection moved; OnChanging, OnExpanding and OnCollapsing may
 // refuse; OnMouseDown for every button before the tree handles the press; OnKeyDown may consume
