@@ -376,10 +376,18 @@ TDirEntry* TDirTree::Entry(const TTreeNode* node) const {
 
 const TDirEntry* TDirTree::EntryOf(const TTreeNode* node) const { return Entry(node); }
 
-void TDirTree::AttachEntry(TTreeNode* node, const std::string& path, void* data) {
+std::unique_ptr<TDirEntry> TDirTree::NewEntry(const std::string& path, void* data) {
   auto entry = std::make_unique<TDirEntry>();
   entry->Path = AnsiUpperCase(path);
   entry->Data = data;
+  return entry;
+}
+
+void TDirTree::AttachEntry(TTreeNode* node, const std::string& path, void* data) {
+  AttachEntry(node, NewEntry(path, data));
+}
+
+void TDirTree::AttachEntry(TTreeNode* node, std::unique_ptr<TDirEntry> entry) {
   node->SetData(entry.get());
   entries_[node] = std::move(entry);
   if (show_share_overlay_) SetOverlay(node, ShareOverlayIndex(node));
@@ -392,16 +400,16 @@ void TDirTree::Deleted(TTreeNode* node) {
   TTreeView::Deleted(node);
 }
 
+// `path`: the entry's path, empty for a node without entry.
+int TDirTree::SelectedIcon(int icon, const std::string& path) const {
+  if (icon == folder_icon_) return open_folder_icon_;
+  return path.empty() ? icon : ShellIcon(path, kOpenIconFlags);
+}
+
 void TDirTree::SetNodeIcons(TTreeNode* node, int icon) {
   node->SetImageIndex(icon);
   const TDirEntry* entry = Entry(node);
-  int selected = icon;
-  if (icon == folder_icon_) {
-    selected = open_folder_icon_;
-  } else if (entry) {
-    selected = ShellIcon(entry->Path, kOpenIconFlags);
-  }
-  node->SetSelectedIndex(selected);
+  node->SetSelectedIndex(SelectedIcon(icon, entry ? entry->Path : std::string()));
   if (OnGetIcon) OnGetIcon(node);
 }
 
@@ -412,7 +420,7 @@ void TDirTree::SetOverlay(TTreeNode* node, int overlay) {
   item.hItem = node->ItemId();
   item.stateMask = TVIS_OVERLAYMASK;
   item.state = INDEXTOOVERLAYMASK(overlay >= 0 ? overlay + 1 : 0);
-  SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  Send(TVM_SETITEMA, 0, &item);
 }
 
 TTreeNode* TDirTree::AddPlaceholder(TTreeNode* node) { return AddChild(node, ""); }
@@ -463,12 +471,9 @@ TTreeNode* TDirTree::InsertDriveNode(const std::string& root) {
     item.mask = TVIF_PARAM;
     item.hItem = top->ItemId();
     item.lParam = entry ? static_cast<unsigned char>(entry->Path[0]) : 0x100;
-    SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    Send(TVM_SETITEMA, 0, &item);
   }
-  TVSORTCB sort = {};
-  sort.hParent = TVI_ROOT;
-  sort.lpfnCompare = CompareDriveItems;
-  SendMessageA(Handle(), TVM_SORTCHILDRENCB, 0, reinterpret_cast<LPARAM>(&sort));
+  SortChildren(nullptr, CompareDriveItems, 0);
   return node;
 }
 
@@ -650,11 +655,19 @@ void TDirTree::AddFolderNode(TTreeNode* parent, const std::string& path, void* d
   if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM)) icon = ShellIcon(folder, kIconFlags);
   // A listing of our own has the names as stored; one from OnFindDir may not.
   const std::string caption = OnFindDir ? RemoveBackslash(LongNameOf(folder)) : name;
-  TTreeNode* node = AddChild(parent, caption);
+  // The node gets its icons and its deferred button in its one insertion.
+  auto entry = NewEntry(folder, data);
+  entry->ProbePending = true;
+  TTreeNodeInit init;
+  init.Text = caption;
+  init.ImageIndex = icon;
+  init.SelectedIndex = SelectedIcon(icon, entry->Path);
+  init.ChildrenCallback = true;
+  init.Data = entry.get();
+  TTreeNode* node = AddChild(parent, init);
   if (!node) return;
-  AttachEntry(node, folder, data);
-  SetNodeIcons(node, icon);
-  DeferProbe(node);
+  AttachEntry(node, std::move(entry));
+  if (OnGetIcon) OnGetIcon(node);
 }
 
 void TDirTree::ReadChildren(TTreeNode* node) {
@@ -702,11 +715,7 @@ void TDirTree::DeferProbe(TTreeNode* node) {
   TDirEntry* entry = Entry(node);
   if (!entry || !Handle()) return;
   entry->ProbePending = true;
-  TVITEMA item = {};
-  item.mask = TVIF_CHILDREN;
-  item.hItem = node->ItemId();
-  item.cChildren = I_CHILDRENCALLBACK;
-  SendMessageA(Handle(), TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  node->SetChildrenCallback();
 }
 
 bool TDirTree::CanBeExpanded(TTreeNode* node) {

@@ -167,7 +167,10 @@ class TDirTree : public TTreeView {
   friend struct DirTreeOwnerHook;
 
   TDirEntry* Entry(const TTreeNode* node) const;
+  static std::unique_ptr<TDirEntry> NewEntry(const std::string& path, void* data);
   void AttachEntry(TTreeNode* node, const std::string& path, void* data);
+  void AttachEntry(TTreeNode* node, std::unique_ptr<TDirEntry> entry);
+  int SelectedIcon(int icon, const std::string& path) const;
   void SetNodeIcons(TTreeNode* node, int icon);
   void SetOverlay(TTreeNode* node, int overlay);
   TTreeNode* AddPlaceholder(TTreeNode* node);

@@ -26,10 +26,20 @@ TMouseButton ButtonOf(UINT message) {
 
 // --- TTreeNode
 
+TTreeNode::TTreeNode(TTreeView& owner, HTREEITEM item, const TTreeNodeInit& init)
+    : owner_(owner),
+      item_(item),
+      text_(init.Text),
+      image_index_(init.ImageIndex),
+      selected_index_(init.SelectedIndex),
+      state_index_(init.StateIndex > 0 && init.StateIndex <= 15 ? init.StateIndex : -1),
+      data_(init.Data),
+      children_(init.ChildrenCallback ? I_CHILDRENCALLBACK : init.HasChildren ? 1 : 0) {}
+
 void TTreeNode::SetItem(UINT mask, TVITEMA& item) const {
   item.mask = mask;
   item.hItem = item_;
-  if (HWND window = owner_.Handle()) SendMessageA(window, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  owner_.Send(TVM_SETITEMA, 0, &item);
 }
 
 void TTreeNode::SetText(const std::string& text) {
@@ -61,35 +71,13 @@ void TTreeNode::SetStateIndex(int index) {
   SetItem(TVIF_STATE, item);
 }
 
-TTreeNode* TTreeNode::Parent() const {
-  HWND window = owner_.Handle();
-  if (!window) return nullptr;
-  return owner_.NodeFromItem(TreeView_GetParent(window, item_));
-}
+TTreeNode* TTreeNode::Parent() const { return owner_.NodeFromItem(parent_item_); }
 
-TTreeNode* TTreeNode::GetFirstChild() const {
-  HWND window = owner_.Handle();
-  if (!window) return nullptr;
-  return owner_.NodeFromItem(TreeView_GetChild(window, item_));
-}
+TTreeNode* TTreeNode::GetFirstChild() const { return first_child_; }
 
-TTreeNode* TTreeNode::GetNextSibling() const {
-  HWND window = owner_.Handle();
-  if (!window) return nullptr;
-  return owner_.NodeFromItem(TreeView_GetNextSibling(window, item_));
-}
+TTreeNode* TTreeNode::GetNextSibling() const { return next_; }
 
-TTreeNode* TTreeNode::GetPrevSibling() const {
-  HWND window = owner_.Handle();
-  if (!window) return nullptr;
-  return owner_.NodeFromItem(TreeView_GetPrevSibling(window, item_));
-}
-
-int TTreeNode::Count() const {
-  int count = 0;
-  for (TTreeNode* child = GetFirstChild(); child; child = child->GetNextSibling()) ++count;
-  return count;
-}
+TTreeNode* TTreeNode::GetPrevSibling() const { return prev_; }
 
 int TTreeNode::Level() const {
   int level = 0;
@@ -98,24 +86,27 @@ int TTreeNode::Level() const {
 }
 
 bool TTreeNode::HasChildren() const {
-  HWND window = owner_.Handle();
-  if (!window) return false;
+  if (!owner_.Handle()) return false;
   TVITEMA item = {};
   item.mask = TVIF_CHILDREN;
   item.hItem = item_;
-  SendMessageA(window, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  owner_.Send(TVM_GETITEMA, 0, &item);
   return item.cChildren != 0;
 }
 
-void TTreeNode::SetHasChildren(bool has_children) {
+void TTreeNode::SetChildrenValue(int children) {
+  children_ = children;
   TVITEMA item = {};
-  item.cChildren = has_children ? 1 : 0;
+  item.cChildren = children;
   SetItem(TVIF_CHILDREN, item);
 }
 
+void TTreeNode::SetHasChildren(bool has_children) { SetChildrenValue(has_children ? 1 : 0); }
+
+void TTreeNode::SetChildrenCallback() { SetChildrenValue(I_CHILDRENCALLBACK); }
+
 bool TTreeNode::Expanded() const {
-  HWND window = owner_.Handle();
-  return window && (TreeView_GetItemState(window, item_, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  return (owner_.Send(TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item_), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
 }
 
 void TTreeNode::Expand(bool recursive) { owner_.ExpandItem(this, true, recursive); }
@@ -124,11 +115,13 @@ void TTreeNode::Collapse(bool recursive) { owner_.ExpandItem(this, false, recurs
 
 bool TTreeNode::Selected() const { return owner_.Selected() == this; }
 
+void TTreeNode::MakeVisible() { owner_.Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item_)); }
+
 void TTreeNode::Delete() {
   // TVN_DELETEITEM frees this object: nothing of it is used after the call.
   TTreeView& owner = owner_;
   HTREEITEM item = item_;
-  if (owner.Handle()) TreeView_DeleteItem(owner.Handle(), item);
+  owner.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
   owner.ForgetNode(item);
 }
 
@@ -150,7 +143,10 @@ TTreeView::~TTreeView() {
   nodes_.clear();
 }
 
-void TTreeView::HandleDestroyed() { nodes_.clear(); }
+void TTreeView::HandleDestroyed() {
+  nodes_.clear();
+  first_node_ = last_node_ = nullptr;
+}
 
 TTreeNode* TTreeView::NodeFromItem(HTREEITEM item) const {
   if (!item) return nullptr;
@@ -158,39 +154,120 @@ TTreeNode* TTreeView::NodeFromItem(HTREEITEM item) const {
   return found == nodes_.end() ? nullptr : found->second.get();
 }
 
-TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const std::string& text) {
+LRESULT TTreeView::Send(UINT message, WPARAM w_param, LPARAM l_param) const {
+  // DefaultHandler changes nothing of this object; it only forwards the message.
+  return const_cast<TTreeView*>(this)->DefaultHandler(message, w_param, l_param);
+}
+
+HTREEITEM TTreeView::NextItem(HTREEITEM item, UINT relation) const {
+  return reinterpret_cast<HTREEITEM>(Send(TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item)));
+}
+
+TTreeNode* TTreeView::Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init) {
   if (!Handle()) return nullptr;
+  auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, nullptr, init));
+  // The parent gets its button with its first child, or when it was last told it has none;
+  // setting it at every insertion would cost one more message each.
+  const bool parent_needs_button = parent && (parent->children_ != 1 || parent->child_count_ == 0);
+  // Everything in one insertion: each later change of the item is one more message, and the
+  // control looks the item up in a list of all items for each.
   TVINSERTSTRUCTA insert = {};
   insert.hParent = parent ? parent->item_ : TVI_ROOT;
   insert.hInsertAfter = after;
-  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE;
-  insert.item.pszText = const_cast<char*>(text.c_str());
-  insert.item.iImage = 0;
-  insert.item.iSelectedImage = 0;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN;
+  insert.item.pszText = const_cast<char*>(node->text_.c_str());
+  insert.item.iImage = node->image_index_;
+  insert.item.iSelectedImage = node->selected_index_;
   insert.item.stateMask = TVIS_STATEIMAGEMASK;
-  insert.item.state = INDEXTOSTATEIMAGEMASK(0);
-  auto item = reinterpret_cast<HTREEITEM>(
-      SendMessageA(Handle(), TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+  insert.item.state = INDEXTOSTATEIMAGEMASK(node->state_index_ > 0 ? node->state_index_ : 0);
+  insert.item.cChildren = node->children_;
+  HTREEITEM item = reinterpret_cast<HTREEITEM>(Send(TVM_INSERTITEMA, 0, &insert));
   if (!item) return nullptr;
-  auto node = std::unique_ptr<TTreeNode>(new TTreeNode(*this, item, text));
+  node->item_ = item;
   TTreeNode* result = node.get();
   nodes_[item] = std::move(node);
-  if (parent) parent->SetHasChildren(true);
+  Link(parent, result, after == TVI_FIRST);
+  if (parent_needs_button) parent->SetHasChildren(true);
   return result;
 }
 
 TTreeNode* TTreeView::AddChild(TTreeNode* parent, const std::string& text) {
-  return Insert(parent, TVI_LAST, text);
+  TTreeNodeInit init;
+  init.Text = text;
+  return Insert(parent, TVI_LAST, init);
+}
+
+TTreeNode* TTreeView::AddChild(TTreeNode* parent, const TTreeNodeInit& init) {
+  return Insert(parent, TVI_LAST, init);
 }
 
 TTreeNode* TTreeView::AddChildFirst(TTreeNode* parent, const std::string& text) {
-  return Insert(parent, TVI_FIRST, text);
+  TTreeNodeInit init;
+  init.Text = text;
+  return Insert(parent, TVI_FIRST, init);
 }
 
 void TTreeView::Clear() {
-  if (Handle()) TreeView_DeleteAllItems(Handle());
+  Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
   // Nodes whose deletion was not reported (none when the window is there).
   while (!nodes_.empty()) ForgetNode(nodes_.begin()->first);
+}
+
+void TTreeView::Link(TTreeNode* parent, TTreeNode* node, bool first) {
+  node->parent_item_ = parent ? parent->item_ : nullptr;
+  if (parent) ++parent->child_count_;
+  TTreeNode*& head = FirstChildOf(parent);
+  TTreeNode*& tail = LastChildOf(parent);
+  if (first) {
+    node->next_ = head;
+    (head ? head->prev_ : tail) = node;
+    head = node;
+  } else {
+    node->prev_ = tail;
+    (tail ? tail->next_ : head) = node;
+    tail = node;
+  }
+}
+
+void TTreeView::Unlink(TTreeNode* node) {
+  // The parent may have gone first (nodes freed without their window): then only the
+  // siblings are told.
+  TTreeNode* parent = NodeFromItem(node->parent_item_);
+  const bool linked = parent || !node->parent_item_;
+  if (parent) --parent->child_count_;
+  if (node->prev_) {
+    node->prev_->next_ = node->next_;
+  } else if (linked) {
+    FirstChildOf(parent) = node->next_;
+  }
+  if (node->next_) {
+    node->next_->prev_ = node->prev_;
+  } else if (linked) {
+    LastChildOf(parent) = node->prev_;
+  }
+  node->prev_ = node->next_ = nullptr;
+}
+
+void TTreeView::SortChildren(TTreeNode* parent, PFNTVCOMPARE compare, LPARAM data) {
+  if (!Handle()) return;
+  TVSORTCB sort = {};
+  sort.hParent = parent ? parent->item_ : TVI_ROOT;
+  sort.lpfnCompare = compare;
+  sort.lParam = data;
+  Send(TVM_SORTCHILDRENCB, 0, &sort);
+  // The new order, read back from the control once.
+  TTreeNode* previous = nullptr;
+  FirstChildOf(parent) = nullptr;
+  for (HTREEITEM item = NextItem(parent ? parent->item_ : nullptr, parent ? TVGN_CHILD : TVGN_ROOT); item;
+       item = NextItem(item, TVGN_NEXT)) {
+    TTreeNode* node = NodeFromItem(item);
+    if (!node) continue;
+    node->prev_ = previous;
+    (previous ? previous->next_ : FirstChildOf(parent)) = node;
+    previous = node;
+  }
+  if (previous) previous->next_ = nullptr;
+  LastChildOf(parent) = previous;
 }
 
 void TTreeView::ForgetNode(HTREEITEM item) {
@@ -198,6 +275,7 @@ void TTreeView::ForgetNode(HTREEITEM item) {
   if (found == nodes_.end()) return;
   std::unique_ptr<TTreeNode> node = std::move(found->second);
   nodes_.erase(found);
+  Unlink(node.get());
   Deleted(node.get());
 }
 
@@ -205,27 +283,23 @@ void TTreeView::Deleted(TTreeNode* node) {
   if (OnDeletion) OnDeletion(node);
 }
 
-TTreeNode* TTreeView::GetFirstNode() const {
-  return Handle() ? NodeFromItem(TreeView_GetRoot(Handle())) : nullptr;
-}
+TTreeNode* TTreeView::GetFirstNode() const { return first_node_; }
 
-int TTreeView::Count() const { return Handle() ? static_cast<int>(TreeView_GetCount(Handle())) : 0; }
+int TTreeView::Count() const { return static_cast<int>(Send(TVM_GETCOUNT, 0, 0)); }
 
-TTreeNode* TTreeView::Selected() const {
-  return Handle() ? NodeFromItem(TreeView_GetSelection(Handle())) : nullptr;
-}
+TTreeNode* TTreeView::Selected() const { return NodeFromItem(NextItem(nullptr, TVGN_CARET)); }
 
 void TTreeView::SetSelected(TTreeNode* node) {
   if (!Handle()) return;
-  TreeView_SelectItem(Handle(), node ? node->item_ : nullptr);
-  if (node) TreeView_EnsureVisible(Handle(), node->item_);
+  Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node ? node->item_ : nullptr));
+  if (node) Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->item_));
 }
 
 unsigned TTreeView::GetHitTestInfoAt(int x, int y) const {
   if (!Handle()) return TVHT_NOWHERE;
   TVHITTESTINFO info = {};
   info.pt = {x, y};
-  TreeView_HitTest(Handle(), &info);
+  Send(TVM_HITTEST, 0, &info);
   return info.flags;
 }
 
@@ -233,16 +307,18 @@ TTreeNode* TTreeView::GetNodeAt(int x, int y) const {
   if (!Handle()) return nullptr;
   TVHITTESTINFO info = {};
   info.pt = {x, y};
-  return NodeFromItem(TreeView_HitTest(Handle(), &info));
+  return NodeFromItem(reinterpret_cast<HTREEITEM>(Send(TVM_HITTEST, 0, &info)));
 }
 
 void TTreeView::ExpandItem(TTreeNode* node, bool expand, bool recursive) {
   if (!node || !Handle()) return;
   HTREEITEM item = node->item_;
+  // A leaf that was never given a button: nothing to open, nothing below (no message needed).
+  if (node->children_ == 0 && node->child_count_ == 0) return;
   // A node without a button has nothing to open or close.
   if (node->HasChildren() && (expand ? CanExpand(node) : CanCollapse(node))) {
     ++programmatic_expand_;
-    TreeView_Expand(Handle(), item, expand ? TVE_EXPAND : TVE_COLLAPSE);
+    Send(TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(item));
     --programmatic_expand_;
     if (expand) {
       Expanded(node);
@@ -267,12 +343,12 @@ void TTreeView::FullCollapse() {
 }
 
 void TTreeView::BeginUpdate() {
-  if (update_count_++ == 0 && Handle()) SendMessageA(Handle(), WM_SETREDRAW, FALSE, 0);
+  if (update_count_++ == 0) Send(WM_SETREDRAW, FALSE, 0);
 }
 
 void TTreeView::EndUpdate() {
   if (update_count_ == 0 || --update_count_ > 0 || !Handle()) return;
-  SendMessageA(Handle(), WM_SETREDRAW, TRUE, 0);
+  Send(WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -327,20 +403,18 @@ void TTreeView::SetHideSelection(bool hide) {
   SetStyleBit(TVS_SHOWSELALWAYS, !hide);
 }
 
-int TTreeView::Indent() const { return Handle() ? static_cast<int>(TreeView_GetIndent(Handle())) : 0; }
+int TTreeView::Indent() const { return static_cast<int>(Send(TVM_GETINDENT, 0, 0)); }
 
-void TTreeView::SetIndent(int indent) {
-  if (Handle()) TreeView_SetIndent(Handle(), indent);
-}
+void TTreeView::SetIndent(int indent) { Send(TVM_SETINDENT, indent, 0); }
 
 void TTreeView::SetImages(TImageList* images) {
   images_ = images;
-  if (Handle()) TreeView_SetImageList(Handle(), images ? images->Handle() : nullptr, TVSIL_NORMAL);
+  Send(TVM_SETIMAGELIST, TVSIL_NORMAL, images ? images->Handle() : nullptr);
 }
 
 void TTreeView::SetStateImages(TImageList* images) {
   state_images_ = images;
-  if (Handle()) TreeView_SetImageList(Handle(), images ? images->Handle() : nullptr, TVSIL_STATE);
+  Send(TVM_SETIMAGELIST, TVSIL_STATE, images ? images->Handle() : nullptr);
 }
 
 // --- messages

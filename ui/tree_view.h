@@ -1,8 +1,9 @@
 #pragma once
 // A tree view (the common-controls SysTreeView32) whose items are TTreeNode objects owned by
 // the tree. Node icons come from Images, state images (the check boxes of a component tree) from
-// StateImages. The tree never sorts, never edits labels (read-only) and starts with lines,
-// buttons and root lines shown.
+// StateImages. The tree sorts only when asked (SortChildren), never edits labels (read-only)
+// and starts with lines, buttons and root lines shown. Nodes are added through this class only:
+// the nodes keep their family themselves, so that walking a large tree asks the control nothing.
 //
 // Events: OnChange after the selection moved; OnChanging, OnExpanding and OnCollapsing may
 // refuse; OnMouseDown for every button before the tree handles the press; OnKeyDown may consume
@@ -23,6 +24,18 @@
 namespace vantrell {
 
 class TTreeView;
+
+// What a new node starts with: one insertion gives it all of this at once.
+struct TTreeNodeInit {
+  std::string Text;
+  int ImageIndex = 0;
+  int SelectedIndex = 0;
+  int StateIndex = -1;   // as TTreeNode::SetStateIndex
+  bool HasChildren = false;
+  // The expand button is asked of the tree's owner when first needed (TVN_GETDISPINFO).
+  bool ChildrenCallback = false;
+  void* Data = nullptr;
+};
 
 class TTreeNode {
  public:
@@ -52,7 +65,7 @@ class TTreeNode {
   TTreeNode* GetNextSibling() const;
   TTreeNode* GetPrevSibling() const;
   // Number of direct children.
-  int Count() const;
+  int Count() const { return child_count_; }
   // 0 for a top-level node.
   int Level() const;
 
@@ -60,6 +73,8 @@ class TTreeNode {
   // Adding a child sets it.
   bool HasChildren() const;
   void SetHasChildren(bool has_children);
+  // The button is asked for through TVN_GETDISPINFO when the tree view first needs it.
+  void SetChildrenCallback();
 
   bool Expanded() const;
   // Expands or collapses the node, with all its descendants when `recursive`. The tree's
@@ -69,15 +84,17 @@ class TTreeNode {
   void Collapse(bool recursive);
 
   bool Selected() const;
+  // Scrolls the tree (and expands the ancestors) so that the node is in view.
+  void MakeVisible();
   // Deletes the node with its children (this object is freed).
   void Delete();
   void DeleteChildren();
 
  private:
   friend class TTreeView;
-  TTreeNode(TTreeView& owner, HTREEITEM item, std::string text)
-      : owner_(owner), item_(item), text_(std::move(text)) {}
+  TTreeNode(TTreeView& owner, HTREEITEM item, const TTreeNodeInit& init);
   void SetItem(UINT mask, TVITEMA& item) const;
+  void SetChildrenValue(int children);
 
   TTreeView& owner_;
   HTREEITEM item_;
@@ -86,6 +103,17 @@ class TTreeNode {
   int selected_index_ = 0;
   int state_index_ = -1;
   void* data_ = nullptr;
+  // The cChildren this object last gave the item (I_CHILDRENCALLBACK included).
+  int children_ = 0;
+  // Items never change their parent, and every child comes through this tree, so the family is
+  // known here without asking the control, which finds an item in a list of all items for every
+  // message. Sibling order follows insertion and SortChildren.
+  HTREEITEM parent_item_ = nullptr;
+  int child_count_ = 0;
+  TTreeNode* first_child_ = nullptr;
+  TTreeNode* last_child_ = nullptr;
+  TTreeNode* prev_ = nullptr;
+  TTreeNode* next_ = nullptr;
 };
 
 class TTreeView : public TWinControl {
@@ -96,10 +124,13 @@ class TTreeView : public TWinControl {
   // -- Nodes
   // Appends a child of `parent` (nullptr: a top-level node) after its last child.
   TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+  TTreeNode* AddChild(TTreeNode* parent, const TTreeNodeInit& init);
   // Inserts a child of `parent` before its first child.
   TTreeNode* AddChildFirst(TTreeNode* parent, const std::string& text);
   // Deletes every node.
   void Clear();
+  // Sorts the children of `parent` (nullptr: the top level) with TVM_SORTCHILDRENCB.
+  void SortChildren(TTreeNode* parent, PFNTVCOMPARE compare, LPARAM data);
   // The first top-level node, or nullptr.
   TTreeNode* GetFirstNode() const;
   // Number of nodes at all levels.
@@ -168,16 +199,33 @@ class TTreeView : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
   void HandleDestroyed() override;
 
+  // A message of the tree's own to the system control, handed to the class's procedure
+  // directly: the layer's window procedure adds nothing to these, and finding the control of a
+  // window there costs a window-property look-up per message, which Wine serves from its server
+  // (tens of microseconds, ruinous for thousands of nodes). 0 without a window.
+  LRESULT Send(UINT message, WPARAM w_param, LPARAM l_param) const;
+  template <typename T>
+  LRESULT Send(UINT message, WPARAM w_param, T* data) const {
+    return Send(message, w_param, reinterpret_cast<LPARAM>(data));
+  }
+  HTREEITEM NextItem(HTREEITEM item, UINT relation) const;
+
  private:
   friend class TTreeNode;
 
-  TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const std::string& text);
+  TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init);
   void ExpandItem(TTreeNode* node, bool expand, bool recursive);
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
   void ForgetNode(HTREEITEM item);
+  void Link(TTreeNode* parent, TTreeNode* node, bool first);
+  void Unlink(TTreeNode* node);
+  TTreeNode*& FirstChildOf(TTreeNode* parent) { return parent ? parent->first_child_ : first_node_; }
+  TTreeNode*& LastChildOf(TTreeNode* parent) { return parent ? parent->last_child_ : last_node_; }
 
   std::unordered_map<HTREEITEM, std::unique_ptr<TTreeNode>> nodes_;
+  TTreeNode* first_node_ = nullptr;  // the top level
+  TTreeNode* last_node_ = nullptr;
   TImageList* images_ = nullptr;
   TImageList* state_images_ = nullptr;
   bool show_root_ = true;

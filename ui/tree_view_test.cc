@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -177,6 +178,119 @@ TEST_F(TreeViewTest, DeletionFreesNodesAndReportsEach) {
   again->DeleteChildren();
   EXPECT_EQ(again->Count(), 0);
   EXPECT_EQ(tree.Count(), 1);
+}
+
+int CALLBACK ByParam(LPARAM x, LPARAM y, LPARAM) { return static_cast<int>(x - y); }
+
+// The family the nodes keep must be the one the system control holds, through insertions at
+// both ends, deletions of first, middle, last and parent nodes, and sorting.
+TEST_F(TreeViewTest, FamilyOfTheNodesIsTheControls) {
+  auto node_of = [this](HTREEITEM item) { return tree.NodeFromItem(item); };
+  auto check_all = [&](const char* step) {
+    int children_of_top = 0;
+    for (HTREEITEM item = TreeView_GetRoot(tree.Handle()); item; item = TreeView_GetNextSibling(tree.Handle(), item))
+      ++children_of_top;
+    EXPECT_EQ(tree.GetFirstNode(), node_of(TreeView_GetRoot(tree.Handle()))) << step;
+    // Every item, depth first.
+    std::vector<HTREEITEM> pending{TreeView_GetRoot(tree.Handle())};
+    while (!pending.empty()) {
+      HTREEITEM item = pending.back();
+      pending.pop_back();
+      if (!item) continue;
+      TTreeNode* node = node_of(item);
+      ASSERT_NE(node, nullptr) << step;
+      const std::string at = std::string(step) + ": " + node->Text();
+      EXPECT_EQ(node->GetFirstChild(), node_of(TreeView_GetChild(tree.Handle(), item))) << at;
+      EXPECT_EQ(node->GetNextSibling(), node_of(TreeView_GetNextSibling(tree.Handle(), item))) << at;
+      EXPECT_EQ(node->GetPrevSibling(), node_of(TreeView_GetPrevSibling(tree.Handle(), item))) << at;
+      EXPECT_EQ(node->Parent(), node_of(TreeView_GetParent(tree.Handle(), item))) << at;
+      int count = 0;
+      for (HTREEITEM child = TreeView_GetChild(tree.Handle(), item); child;
+           child = TreeView_GetNextSibling(tree.Handle(), child))
+        ++count;
+      EXPECT_EQ(node->Count(), count) << at;
+      pending.push_back(TreeView_GetNextSibling(tree.Handle(), item));
+      pending.push_back(TreeView_GetChild(tree.Handle(), item));
+    }
+  };
+
+  TTreeNode* b = tree.AddChild(nullptr, "b");
+  TTreeNode* c = tree.AddChild(nullptr, "c");
+  TTreeNode* a = tree.AddChildFirst(nullptr, "a");
+  for (const char* name : {"b2", "b3", "b4"}) tree.AddChild(b, name);
+  tree.AddChildFirst(b, "b1");
+  TTreeNode* c1 = tree.AddChild(c, "c1");
+  tree.AddChild(c1, "c1x");
+  tree.AddChild(c, "c2");
+  tree.AddChildFirst(a, "a1");
+  check_all("built");
+
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"middle child deleted", [&] { b->GetFirstChild()->GetNextSibling()->Delete(); }},
+      {"first child deleted", [&] { b->GetFirstChild()->Delete(); }},
+      {"last child deleted", [&] {
+         TTreeNode* last = b->GetFirstChild();
+         while (last->GetNextSibling()) last = last->GetNextSibling();
+         last->Delete();
+       }},
+      {"parent with children deleted", [&] { c1->Delete(); }},
+      {"added after deletions", [&] { tree.AddChild(b, "b5"), tree.AddChildFirst(c, "c0"); }},
+      {"top level sorted backwards", [&] {
+         for (TTreeNode* top = tree.GetFirstNode(); top; top = top->GetNextSibling()) {
+           TVITEMA item = {};
+           item.mask = TVIF_PARAM;
+           item.hItem = top->ItemId();
+           item.lParam = static_cast<LPARAM>(-static_cast<int>(top->Text()[0]));
+           TreeView_SetItem(tree.Handle(), &item);
+         }
+         tree.SortChildren(nullptr, ByParam, 0);
+         EXPECT_EQ(Texts(nullptr), (std::vector<std::string>{"c", "b", "a"}));
+       }},
+      {"first top-level node deleted", [&] { tree.GetFirstNode()->Delete(); }},
+      {"children deleted", [&] { b->DeleteChildren(); }},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    check_all(step.name);
+  }
+  tree.Clear();
+  EXPECT_EQ(tree.GetFirstNode(), nullptr);
+  tree.AddChild(nullptr, "after clearing");
+  check_all("after clearing");
+}
+
+TEST_F(TreeViewTest, OneInsertionGivesTheNodeAllItStartsWith) {
+  TTreeNode* parent = tree.AddChild(nullptr, "Folder");
+  EXPECT_FALSE(parent->HasChildren());
+  TTreeNodeInit init;
+  init.Text = "file.txt";
+  init.ImageIndex = 3;
+  init.SelectedIndex = 4;
+  init.StateIndex = 2;
+  init.HasChildren = true;
+  int data = 0;
+  init.Data = &data;
+  TTreeNode* node = tree.AddChild(parent, init);
+  TVITEMA item = Item(node, TVIF_STATE | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
+  EXPECT_EQ(last_text, "file.txt");
+  EXPECT_EQ(item.iImage, 3);
+  EXPECT_EQ(item.iSelectedImage, 4);
+  EXPECT_EQ(static_cast<int>((item.state & TVIS_STATEIMAGEMASK) >> 12), 2);
+  EXPECT_EQ(item.cChildren, 1);
+  EXPECT_EQ(node->ImageIndex(), 3);
+  EXPECT_EQ(node->SelectedIndex(), 4);
+  EXPECT_EQ(node->StateIndex(), 2);
+  EXPECT_EQ(node->Data(), &data);
+  EXPECT_TRUE(parent->HasChildren()) << "the first child gives its parent the button";
+
+  // A parent told it has none gets its button back with the next child.
+  parent->SetHasChildren(false);
+  tree.AddChild(parent, "second.txt");
+  EXPECT_TRUE(parent->HasChildren());
 }
 
 TEST_F(TreeViewTest, IconsAndStateImagesReachTheSystemControl) {

@@ -25,11 +25,14 @@ char DecimalSeparator() {
 }
 
 TTreeNode* AddDetailNode(TTreeView& tree, TTreeNode* parent, const std::string& text, int image,
-                         int selected_image) {
-  TTreeNode* node = tree.AddChild(parent, text);
-  node->SetImageIndex(image);
-  node->SetSelectedIndex(selected_image);
-  return node;
+                         int selected_image, bool has_children = false, void* data = nullptr) {
+  TTreeNodeInit init;
+  init.Text = text;
+  init.ImageIndex = image;
+  init.SelectedIndex = selected_image;
+  init.HasChildren = has_children;
+  init.Data = data;
+  return tree.AddChild(parent, init);
 }
 
 }  // namespace
@@ -100,12 +103,10 @@ void TFormSetup::FillDetailNode(TTreeNode* node) {
 
   TreeComponents.BeginUpdate();
   for (const TComponentFolderChild& child : folder.Children) {
-    TTreeNode* sub = AddDetailNode(TreeComponents, node, child.Entry, kClosedFolderImage, kOpenFolderImage);
-    sub->SetData(child.Folder.get());
-    if (!child.Folder->Children.empty() || !child.Folder->Contents.empty()) {
-      UnfilledDetailNodes[sub] = child.Folder.get();
-      sub->SetHasChildren(true);
-    }
+    const bool has_contents = !child.Folder->Children.empty() || !child.Folder->Contents.empty();
+    TTreeNode* sub = AddDetailNode(TreeComponents, node, child.Entry, kClosedFolderImage, kOpenFolderImage,
+                                   has_contents, child.Folder.get());
+    if (sub && has_contents) UnfilledDetailNodes[sub] = child.Folder.get();
   }
   const size_t data_files = ExtractedFiles.size() + DataFiles.DataFileNames.size();
   for (const FolderItem& item : ParseFolderContents(folder.Contents)) {
@@ -144,6 +145,9 @@ void TFormSetup::CheckComponentsDetailClick() {
       node->Collapse(true);
     }
   }
+  // Opening a node scrolls its children into view, which leaves the tree showing the end of
+  // the last component: show its beginning, as before the box was ticked.
+  if (TTreeNode* first = TreeComponents.GetFirstNode()) first->MakeVisible();
   TreeComponents.EndUpdate();
 }
 
