@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/vpack/text.h"
+
 namespace vantrell::vpack {
 namespace {
 
@@ -28,36 +30,6 @@ uint32_t CodePointOf(uint8_t b, int code_page) {
   return cp ? cp : b;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Decodes one UTF-8 sequence at `i` and moves past it; false when it is malformed.
-bool NextCodePoint(const std::string& s, size_t& i, uint32_t& cp) {
-  auto b = static_cast<uint8_t>(s[i]);
-  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return false;
-  cp = extra == 0 ? b : b & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    auto c = static_cast<uint8_t>(s[i + k]);
-    if ((c & 0xC0) != 0x80) return false;
-    cp = cp << 6 | (c & 0x3F);
-  }
-  static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += static_cast<size_t>(extra) + 1;
-  return true;
-}
-
 }  // namespace
 
 bool IsKnownCodePage(int code_page) { return code_page == kWestern || code_page == kCentralEuropean; }
@@ -75,7 +47,7 @@ std::optional<std::string> EncodeInCodePage(const std::string& utf8, int code_pa
   for (size_t i = 0; i < utf8.size();) {
     size_t start = i;
     uint32_t cp;
-    if (!NextCodePoint(utf8, i, cp)) return std::nullopt;
+    if (!NextUtf8CodePoint(utf8, i, cp)) return std::nullopt;
     if (cp < 0x80) {
       out.push_back(static_cast<char>(cp));
       continue;

@@ -19,6 +19,8 @@ uint32_t CodePointOf(uint8_t b) {
   return b;
 }
 
+}  // namespace
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -32,8 +34,7 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at `i`; false when it is malformed.
-bool Decode(const std::string& s, size_t& i, uint32_t& cp) {
+bool NextUtf8CodePoint(const std::string& s, size_t& i, uint32_t& cp) {
   auto b = static_cast<uint8_t>(s[i]);
   int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
   if (extra < 0 || s.size() - i <= static_cast<size_t>(extra)) return false;
@@ -49,12 +50,11 @@ bool Decode(const std::string& s, size_t& i, uint32_t& cp) {
   return true;
 }
 
-}  // namespace
 
 bool IsValidUtf8(const std::string& text) {
   uint32_t cp;
   for (size_t i = 0; i < text.size();)
-    if (!Decode(text, i, cp)) return false;
+    if (!NextUtf8CodePoint(text, i, cp)) return false;
   return true;
 }
 
@@ -63,7 +63,7 @@ std::optional<std::string> Utf8ToAnsi(const std::string& utf8) {
   out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
     uint32_t cp;
-    if (!Decode(utf8, i, cp)) return std::nullopt;
+    if (!NextUtf8CodePoint(utf8, i, cp)) return std::nullopt;
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
       out.push_back(static_cast<char>(cp));
       continue;

@@ -2,11 +2,18 @@
 // Texts between the publisher's UTF-8 (manifest, terminal, JSON) and the package's ANSI code page
 // (Windows-1252), and the rules for names that become files on the user's machine.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 namespace vantrell::vpack {
+
+// `cp` (below 0x10000) appended as UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp);
+// Decodes the UTF-8 sequence at `i` into `cp` and moves past it; false when it is malformed
+// (overlong, a surrogate, beyond U+10FFFF, or cut off).
+bool NextUtf8CodePoint(const std::string& s, size_t& i, uint32_t& cp);
 
 // Windows-1252 bytes of a UTF-8 text, or nothing when it is not valid UTF-8 or holds a character
 // that the code page lacks.
