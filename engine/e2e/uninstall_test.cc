@@ -20,7 +20,8 @@ using testing::Win32WriteFile;
 
 // --- the state of the machine, to compare before and after
 
-void ListFiles(const std::string& folder, const std::string& skip, std::map<std::string, std::string>& out) {
+void ListFiles(const std::string& folder, const std::string& skip, bool below,
+               std::map<std::string, std::string>& out) {
   WIN32_FIND_DATAA found;
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
   if (find == INVALID_HANDLE_VALUE) return;
@@ -31,9 +32,18 @@ void ListFiles(const std::string& folder, const std::string& skip, std::map<std:
     if (AnsiSameText(path, skip)) continue;
     const bool is_folder = found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     out[AnsiUpperCase(path)] = is_folder ? "<folder>" : std::to_string(found.nFileSizeLow);
-    if (is_folder) ListFiles(path, skip, out);
+    if (is_folder && below) ListFiles(path, skip, below, out);
   } while (FindNextFileA(find, &found));
   FindClose(find);
+}
+
+// The file classes: thousands of keys of the system's, of which the demo's are listed whole and
+// the rest by name only (a class left behind by the uninstaller still shows).
+bool ListedWhole(const std::string& path) {
+  const std::string classes = "Software\\Classes\\";
+  if (path.size() <= classes.size() || !AnsiSameText(path.substr(0, classes.size()), classes)) return true;
+  const std::string name = AnsiLowerCase(path.substr(classes.size()));
+  return name.starts_with(".vdemo") || name.starts_with("vdemofile") || name.starts_with("otherapp");
 }
 
 void ListKeys(HKEY root, const std::string& path, std::map<std::string, std::string>& out) {
@@ -54,10 +64,19 @@ void ListKeys(HKEY root, const std::string& path, std::map<std::string, std::str
     subkeys.push_back(name);
   }
   RegCloseKey(key);
-  for (const std::string& subkey : subkeys) ListKeys(root, path + "\\" + subkey, out);
+  for (const std::string& subkey : subkeys) {
+    const std::string below = path + "\\" + subkey;
+    if (ListedWhole(below))
+      ListKeys(root, below, out);
+    else
+      out[AnsiUpperCase(below)] = "<key>";
+  }
 }
 
-// Files of drive C (the temporary folder aside) and the two software trees of the registry.
+// The files of every place an installation writes to (the program files with the common
+// files, the program menu, the desktop's and the Windows folder's own files; not the whole
+// drive: the profile folders of a Wine prefix lead into the host's home), and the two software
+// trees of the registry.
 // The engine's own "Setup" value under the maker's key is written by every start of Setup.exe,
 // before any installation, and belongs to no product.
 std::map<std::string, std::string> MachineState() {
@@ -67,7 +86,13 @@ std::map<std::string, std::string> MachineState() {
   std::string temp_folder = temp;
   if (temp_folder.back() == '\\') temp_folder.pop_back();
   std::map<std::string, std::string> files, machine, user;
-  ListFiles("C:", temp_folder, files);
+  const char* version = "Software\\Microsoft\\Windows\\CurrentVersion";
+  const char* shell = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  ListFiles(RegistryText(HKEY_LOCAL_MACHINE, version, "ProgramFilesDir"), temp_folder, true, files);
+  ListFiles(RegistryText(HKEY_CURRENT_USER, shell, "Programs"), temp_folder, true, files);
+  // The desktop is the host's own desktop folder under Wine: its top only.
+  ListFiles(RegistryText(HKEY_CURRENT_USER, shell, "Desktop"), temp_folder, false, files);
+  ListFiles(DemoPaths().Windows, temp_folder, false, files);
   ListKeys(HKEY_LOCAL_MACHINE, "Software", machine);
   ListKeys(HKEY_CURRENT_USER, "Software", user);
   for (auto& [k, v] : files) state["file " + k] = v;
