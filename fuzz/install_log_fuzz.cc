@@ -10,7 +10,9 @@
 #include "core/install/install_log.h"
 #include "core/script/components.h"
 #include "core/script/file_types.h"
+#include "core/uninstall/removal_plan.h"
 #include "core/util/ansi_case.h"
+#include "core/util/exceptions.h"
 
 namespace {
 
@@ -81,5 +83,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteLogFolders(sink, folders);
   WriteLogComponents(sink, components);
   if (LineCount(sink.Text()) != 2 + 3 * folders.size() + 2 * components.size()) __builtin_trap();
+
+  // The uninstaller's reader of the same bytes: refusing the file is its only error, and what a
+  // changed log plans never touches a path that is not plain or a folder the system keeps.
+  InstallLogContents log;
+  try {
+    StringLogLineReader whole(std::string(reinterpret_cast<const char*>(data), size));
+    log = ReadInstallLog(whole);
+  } catch (const EInOutError&) {
+    return 0;
+  }
+  RemovalSetting setting;
+  setting.KeptFolders = {"C:\\Windows", "C:\\Windows\\System32", "C:\\Program Files", "C:\\Users\\u\\Desktop"};
+  setting.ShortcutFolders = {"C:\\Users\\u\\Desktop"};
+  setting.LogPath = "C:\\Program Files\\Demo\\Pentaro.log";
+  const RemovalPlan plan = PlanRemoval(log, setting);
+  for (const PlannedFile& file : plan.Files)
+    if (!IsPlainLocalPath(file.Path)) __builtin_trap();
+  for (const std::string& folder : plan.Folders) {
+    if (!IsPlainLocalPath(folder)) __builtin_trap();
+    for (const std::string& kept : setting.KeptFolders)
+      if (AnsiSameText(folder, kept)) __builtin_trap();
+  }
+  for (const PlannedKey& key : plan.Keys)
+    if (IsKeptRegistryKey(key.Key)) __builtin_trap();
   return 0;
 }
