@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
+#include "core/setup/temp_folder.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {
 namespace {
-
-std::string FolderPart(const std::string& path) {
-  const size_t slash = path.rfind('\\');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 void SetInstalledPath(InstallPlan& plan, size_t data_file, const std::string& destination) {
   if (data_file >= plan.InstalledPaths.size()) plan.InstalledPaths.resize(data_file + 1);
@@ -90,7 +86,7 @@ std::optional<TShortcutData> UninstallerShortcut(const std::string& expanded_pat
 
 std::string ShortcutFilePath(const TShortcutData& shortcut) {
   if (shortcut.Name.empty()) return shortcut.Path;
-  return FolderPart(shortcut.Path) + shortcut.Name + ".lnk";
+  return FolderOf(shortcut.Path) + shortcut.Name + ".lnk";
 }
 
 int64_t SelectedBytes(const std::vector<TComponentData>& components, const TDataFiles& files) {

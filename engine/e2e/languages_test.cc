@@ -7,6 +7,7 @@
 
 #include "core/package/messages.h"
 #include "core/util/format.h"
+#include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -15,13 +16,6 @@
 
 namespace vantrell::e2e {
 namespace {
-
-std::string SourcePath(const std::string& relative) {
-  std::string path = std::string("Z:") + VANTRELL_SOURCE_DIR + "/" + relative;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 std::string ReadText(const std::string& path) {
   std::string text;
@@ -35,7 +29,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // The demo's manifest with `language = "<code>"` and its output in `folder`.
-std::string BuildDemo(const TempFolder& folder, const std::string& code) {
+std::string BuildDemoIn(const TempFolder& folder, const std::string& code) {
   std::string toml = ReadText(SourcePath("examples/demo/demo.toml"));
   toml.replace(toml.find("[package]\n"), 10, "[package]\nlanguage = \"" + code + "\"\n");
   vpack::Manifest manifest =
@@ -78,7 +72,7 @@ TEST(LanguagesTest, EachTableShowsItsCaptionsAndFits) {
   for (const vpack::ShippedLanguage& language : vpack::ShippedLanguages()) {
     SCOPED_TRACE(language.Code);
     TempFolder folder;
-    std::string package = BuildDemo(folder, language.Code);
+    std::string package = BuildDemoIn(folder, language.Code);
     MessageTable table;
     table.Fill(vpack::ShippedMessages(language));
 

@@ -12,6 +12,7 @@
 #include "core/package/package_writer.h"
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
+#include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -21,12 +22,6 @@ namespace vantrell::e2e {
 namespace {
 
 // A folder of the source tree as this Windows program sees it (drive Z: is the Linux root).
-std::string SourcePath(const std::string& relative) {
-  std::string path = std::string("Z:") + VANTRELL_SOURCE_DIR + "/" + relative;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 std::string BuildPackage(const vpack::Manifest& manifest, const std::string& output) {
   vpack::BuildOptions options;

@@ -75,23 +75,30 @@ TFormDirSel::TFormDirSel()
   DirTree.Loaded();
 }
 
+namespace {
+
+// Holds the flag that keeps the edit and the tree from answering each other's changes.
+struct SyncScope {
+  explicit SyncScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SyncScope() { flag_ = false; }
+  SyncScope(const SyncScope&) = delete;
+  SyncScope& operator=(const SyncScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
 void TFormDirSel::EditChange() {
   if (Syncing) return;
-  Syncing = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{Syncing};
+  SyncScope sync(Syncing);
   DirTree.SelectPath(NearestExistingFolder(Edit.Text(), PathExistsQuietly));
 }
 
 void TFormDirSel::DirTreeChange() {
   if (Syncing) return;
-  Syncing = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{Syncing};
+  SyncScope sync(Syncing);
   Edit.SetText(DirTree.SelectedPath());
 }
 

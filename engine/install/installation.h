@@ -26,8 +26,6 @@ class TInstallation {
   // error that ends the installation. The caller shows the end page.
   void Run();
 
-  const InstallPlan& Plan() const { return plan_; }
-
  private:
   void ChooseLogLocation();
   void CollectPlan();

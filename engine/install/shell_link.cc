@@ -6,6 +6,7 @@
 
 #include "core/install/install_plan.h"
 #include "core/script/folder_items.h"
+#include "core/setup/temp_folder.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
 
@@ -30,12 +31,6 @@ class ComReference {
  private:
   Interface* pointer_ = nullptr;
 };
-
-// Up to and including the last "\" (or the drive's ":"); empty for a bare name.
-std::string FolderPart(const std::string& path) {
-  const size_t end = path.find_last_of("\\:");
-  return end == std::string::npos ? std::string() : path.substr(0, end + 1);
-}
 
 }  // namespace
 
@@ -72,8 +67,8 @@ void CreateShortcut(TShellLink& link, TShortcutData& shortcut, const std::string
   link.Description = shortcut.Description;
   link.Arguments = shortcut.Arguments;
   link.Path = target;
-  link.WorkingDirectory = FolderPart(target);
-  ForceFolders(FolderPart(shortcut.Path), messages);
+  link.WorkingDirectory = FolderOf(target);
+  ForceFolders(FolderOf(shortcut.Path), messages);
   shortcut.Path = ShortcutFilePath(shortcut);
   link.SaveToFile(shortcut.Path);
 }
