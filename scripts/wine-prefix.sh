@@ -9,7 +9,7 @@ if [ -d "$prefix" ]; then
   rm -rf "$prefix"
 fi
 mkdir -p "$(dirname "$prefix")"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 WINEARCH=win32 wineserver_env wineboot -i >/dev/null 2>&1 || WINEARCH=win32 wineserver_env wineboot -i
 # Unmanaged windows: without a window manager (Xvfb) Wine would otherwise wait 2 s each time a
 # window is hidden or destroyed, and it then draws the title bars itself.

@@ -5,6 +5,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${VANTRELL_WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# winemenubuilder off: links that the tests create stay in the prefix, and no host process opens
+# their targets to read icons while a test holds them.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 [ -d "$WINEPREFIX" ] || "$here/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
 exec wine "$@"

@@ -2,14 +2,13 @@
 // of system libraries are never loaded; the package's support library is, from the engine's own
 // folder inside the temporary folder.
 #include <windows.h>
-// After windows.h, whose types it needs.
-#include <tlhelp32.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/e2e/planted_libraries.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -18,66 +17,11 @@
 namespace vantrell::e2e {
 namespace {
 
-// Names that a program or the system components it uses look up by name alone.
-const char* const kPlantedNames[] = {"version.dll",  "uxtheme.dll", "riched20.dll", "msftedit.dll",
-                                     "comctl32.dll", "dwmapi.dll",  "cryptbase.dll"};
-
-std::vector<std::string> ModulePaths(DWORD pid) {
-  std::vector<std::string> paths;
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
-  if (snapshot == INVALID_HANDLE_VALUE) return paths;
-  MODULEENTRY32 module{};
-  module.dwSize = sizeof module;
-  for (BOOL more = Module32First(snapshot, &module); more; more = Module32Next(snapshot, &module))
-    paths.push_back(module.szExePath);
-  CloseHandle(snapshot);
-  return paths;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() &&
-         CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
-                        prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
-}
-
-// The temporary folder of the processes started while it lives.
-class TemporaryFolderOfChildren {
- public:
-  explicit TemporaryFolderOfChildren(const std::string& folder) {
-    for (const char* name : {"TMP", "TEMP"}) {
-      char value[MAX_PATH + 1] = {};
-      const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-      saved_.push_back({name, n ? std::string(value, n) : std::string(), n != 0});
-      SetEnvironmentVariableA(name, folder.c_str());
-    }
-  }
-  ~TemporaryFolderOfChildren() {
-    for (const Saved& s : saved_) SetEnvironmentVariableA(s.name, s.had ? s.value.c_str() : nullptr);
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
-};
-
-// Disabled: under Wine the system's user32.dll itself imports version.dll (and zlib1.dll), which
-// the loader resolves from the program's folder while the process starts, before the program's
-// first instruction can narrow the search; every library that the engine loads passes.
-// Delay-loading user32, gdi32, shell32 and ole32 (whose Wine builds all import user32) would move
-// that load after the narrowing, but the delay-import libraries that this toolchain's dlltool
-// writes crash on their first call under Wine, even in a program of one call.
-TEST(PlantedLibraryTest, DISABLED_NoLibraryBesideTheProgramOrInTheTemporaryFolderIsLoaded) {
+TEST(PlantedLibraryTest, NoLibraryBesideTheProgramOrInTheTemporaryFolderIsLoaded) {
   TempFolder program_folder;
   TempFolder temp_folder;
   const std::string library = ProgramFolder() + "sample_support.dll";
-  for (const std::string& folder : {program_folder.Path(), temp_folder.Path()}) {
-    for (const char* name : kPlantedNames)
-      ASSERT_TRUE(CopyFileA(library.c_str(), (folder + name).c_str(), FALSE)) << folder << name;
-  }
+  for (const std::string& folder : {program_folder.Path(), temp_folder.Path()}) PlantLibraries(folder);
   ASSERT_TRUE(CopyFileA(library.c_str(), program_folder.File("support.dll").c_str(), FALSE));
   std::ofstream(program_folder.File("licence.txt")) << "{\\rtf1\\ansi Terms\\par}";
   std::ofstream(program_folder.File("UnPentaro.exe")) << "MZ uninstaller stand-in";

@@ -10,6 +10,7 @@
 
 #include "core/util/ansi_case.h"
 #include "engine/e2e/demo_support.h"
+#include "engine/e2e/planted_libraries.h"
 
 namespace vantrell::e2e {
 namespace {
@@ -300,11 +301,36 @@ TEST_F(UninstallTest, AFileInUseIsScheduled) {
   ASSERT_NO_FATAL_FAILURE(Install());
   const std::string program = paths_.App + "\\DemoApp.exe";
   HANDLE held = CreateFileA(program.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE) << "error " << GetLastError();
   const std::string text = Uninstall();
   CloseHandle(held);
   EXPECT_NE(text.find(program), std::string::npos) << text;
   EXPECT_TRUE(RemovedOrScheduled(program));
+}
+
+// The uninstaller runs on from a copy of itself in the temporary folder, beside whatever else
+// lies there.
+TEST_F(UninstallTest, NoLibraryInTheTemporaryFolderIsLoaded) {
+  ASSERT_NO_FATAL_FAILURE(Install());
+  TempFolder temp;
+  ASSERT_NO_FATAL_FAILURE(PlantLibraries(temp.Path()));
+  std::vector<std::string> modules;
+  {
+    const TemporaryFolderOfChildren children(temp.Path());
+    EXPECT_EQ(Start(UninstallCommand()), 0u);
+    HWND question = WaitForBox("Uninstall");
+    ASSERT_NE(question, nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(question, &pid);
+    modules = ModulePaths(pid);
+    PressButton(question, IDNO);
+    WaitForOwner(question);
+  }
+  EXPECT_GT(modules.size(), 3u) << "the module list was read";
+  for (const std::string& path : modules) {
+    if (AnsiUpperCase(path).ends_with(".TMP")) continue;  // the copy itself
+    EXPECT_FALSE(StartsWithNoCase(path, temp.Path())) << path << " was loaded";
+  }
 }
 
 TEST_F(UninstallTest, AChangedLogLeavesSystemFilesAndStrangePathsAlone) {
