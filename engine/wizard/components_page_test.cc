@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -101,8 +102,10 @@ class ComponentsPageTest : public MainWindowTest {
 
   // A point on the state image of top-level item `index`, found by the control's hit test.
   POINT StateImagePoint(int index) {
+    // The message takes the item in the first bytes of the rectangle it fills.
     RECT rect = {};
-    *reinterpret_cast<HTREEITEM*>(&rect) = Item(index);
+    const HTREEITEM item = Item(index);
+    std::memcpy(&rect, &item, sizeof item);
     SendMessageA(Tree(), TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect));
     for (int x = 0; x < rect.left; ++x) {
       TVHITTESTINFO hit = {};
