@@ -24,8 +24,8 @@ std::string ProgramName() {
   return name;
 }
 
-void ShowErrorBox(const std::exception& error, const std::string& title) {
-  if (dynamic_cast<const EAbort*>(&error)) return;
+void ShowErrorBox(const Exception& error, const std::string& title) {
+  if (error.Silent()) return;
   MessageBoxA(GetActiveWindow(), ExceptionMessageText(error.what()).c_str(), title.c_str(),
               MB_OK | MB_ICONERROR);
 }
@@ -33,7 +33,8 @@ void ShowErrorBox(const std::exception& error, const std::string& title) {
 // The form whose window is `window` or holds it.
 TForm* FormOf(HWND window) {
   if (!window) return nullptr;
-  return dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(window, GA_ROOT)));
+  TWinControl* control = TWinControl::FromHandle(GetAncestor(window, GA_ROOT));
+  return control ? control->AsForm() : nullptr;
 }
 
 }  // namespace
@@ -145,8 +146,8 @@ void TApplication::HandleMessage(MSG& message) {
     }
     TranslateMessage(&message);
     DispatchMessageA(&message);
-  } catch (const std::exception& error) {
-    HandleException(error);
+  } catch (const std::exception&) {
+    HandleCurrentException();
   }
 }
 
@@ -202,9 +203,13 @@ void TApplication::SetHint(const std::string& hint) {
   if (OnHint) OnHint();
 }
 
-void TApplication::ShowException(const std::exception& error) { ShowErrorBox(error, title_); }
+void TApplication::ShowException(const Exception& error) { ShowErrorBox(error, title_); }
 
-void TApplication::HandleException(const std::exception& error) {
+void TApplication::HandleCurrentException() {
+  WithCurrentException([](const Exception& error) { HandleException(error); });
+}
+
+void TApplication::HandleException(const Exception& error) {
   if (g_application) {
     g_application->ShowException(error);
   } else {

@@ -4,9 +4,10 @@
 
 #include <windows.h>
 
-#include <exception>
 #include <functional>
 #include <string>
+
+#include "core/util/exceptions.h"
 
 namespace vantrell {
 
@@ -60,11 +61,13 @@ class TApplication {
   std::function<void()> OnHint;
 
   // The framework's error box: MessageBoxA with ExceptionMessageText of the message, the title
-  // as caption and MB_ICONERROR. vantrell::EAbort is not shown.
-  void ShowException(const std::exception& error);
+  // as caption and MB_ICONERROR. A silent error (vantrell::EAbort) is not shown.
+  void ShowException(const Exception& error);
   // Reports an exception that reached the framework: ShowException of the living application
   // object, or the same box captioned with the program's name when there is none.
-  static void HandleException(const std::exception& error);
+  static void HandleException(const Exception& error);
+  // HandleException of the exception being handled; only from inside a catch block.
+  static void HandleCurrentException();
 
  private:
   friend class TForm;

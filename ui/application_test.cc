@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -399,6 +400,33 @@ TEST_F(HandlerErrorTest, ErrorInAClickHandlerIsShownAndTheLoopGoesOn) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Handler errors");
   EXPECT_EQ(boxes[0].text, "Read beyond end of file.");
+}
+
+// What reaches the box from a handler: the engine's errors and the standard library's with their
+// text, anything else as an unknown error, and a silent abort not at all.
+TEST_F(HandlerErrorTest, EachKindOfErrorInAHandlerIsReportedAsItsKind) {
+  struct Case {
+    std::function<void()> raise;
+    const char* text;  // nullptr: no box
+  };
+  const Case cases[] = {
+      {[] { throw EInOutError("Disk full"); }, "Disk full."},
+      {[] { throw std::bad_alloc(); }, "std::bad_alloc."},
+      {[] { throw 42; }, "Unknown error."},
+      {[] { throw EAbort(); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    button.OnClick = c.raise;
+    BoxWatcher watcher;
+    SendMessageA(button.Handle(), BM_CLICK, 0, 0);
+    std::vector<BoxWatcher::Box> boxes = watcher.Stop();
+    if (!c.text) {
+      EXPECT_TRUE(boxes.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << c.text;
+    EXPECT_EQ(boxes[0].text, c.text);
+  }
 }
 
 TEST_F(HandlerErrorTest, ErrorInAShowHandlerIsShownAndTheFormIsShown) {

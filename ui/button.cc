@@ -28,7 +28,7 @@ void TButton::SetActive(bool active) {
 }
 
 void TButton::FocusChanged(TWinControl* focused) {
-  if (dynamic_cast<TButton*>(focused)) {
+  if (focused && focused->IsPushButton()) {
     SetActive(focused == this);
   } else {
     SetActive(default_);

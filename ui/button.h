@@ -24,6 +24,8 @@ class TButton : public TWinControl {
   // Runs OnClick, as a click does.
   void Click();
 
+  bool IsPushButton() const override { return true; }
+
   bool DialogKey(int vk) override;
   bool DialogChar(char ch) override;
   void FocusChanged(TWinControl* focused) override;

@@ -168,11 +168,9 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND window, UINT message, WPARAM w_
     LRESULT result = 0;
     if (control->OnMessage && control->OnMessage(message, w_param, l_param, result)) return result;
     return control->WndProc(message, w_param, l_param);
-  } catch (const std::exception& error) {
-    // An exception must not cross the system's frames: report it as the framework does.
-    TApplication::HandleException(error);
   } catch (...) {
-    TApplication::HandleException(Exception("Unknown error"));
+    // An exception must not cross the system's frames: report it as the framework does.
+    TApplication::HandleCurrentException();
   }
   return 0;
 }
@@ -186,7 +184,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
   switch (message) {
     case WM_SETFOCUS: {
       LRESULT result = DefaultHandler(message, w_param, l_param);
-      TForm* form = Form() ? Form() : dynamic_cast<TForm*>(this);
+      TForm* form = Form() ? Form() : AsForm();
       if (form) form->FocusMoved(this);
       return result;
     }

@@ -163,6 +163,11 @@ class TWinControl : public TControl {
   // A message of the form about this child (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*).
   virtual bool Reflected(UINT /*message*/, WPARAM, LPARAM, LRESULT& /*result*/) { return false; }
 
+  // What kind of control this is, where the framework must know (the shipped programs carry no
+  // run-time type information for dynamic_cast).
+  virtual TForm* AsForm() { return nullptr; }
+  virtual bool IsPushButton() const { return false; }
+
  protected:
   // `form` nullptr makes a top-level window (a form).
   TWinControl(TForm* form, int id);

@@ -207,8 +207,8 @@ struct DirTreeOwnerHook {
         if (std::find(living.begin(), living.end(), tree) == living.end()) continue;
         try {
           tree->DeviceChanged();
-        } catch (const std::exception& error) {
-          TApplication::HandleException(error);
+        } catch (const std::exception&) {
+          TApplication::HandleCurrentException();
         }
       }
       return 0;

@@ -143,8 +143,8 @@ void TForm::VisibleChanged() {
   if (OnShow) {
     try {
       OnShow();
-    } catch (const std::exception& error) {
-      TApplication::HandleException(error);
+    } catch (const std::exception&) {
+      TApplication::HandleCurrentException();
     }
   }
   if (!Handle() || !Visible()) return;  // the show handler closed the form

@@ -29,6 +29,8 @@ class TForm : public TWinControl {
   // owner whose OnDestroy must run calls DestroyHandle first. Controls still alive are detached.
   ~TForm() override;
 
+  TForm* AsForm() override { return this; }
+
   // Outer bounds follow so that the client area is exactly `width` × `height`.
   void SetClientSize(int width, int height);
   int ClientWidth() const;

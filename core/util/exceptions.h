@@ -17,6 +17,8 @@ class Exception : public std::exception {
   std::string Message() const { return message_; }
   // Class name as an unhandled-error report shows it.
   virtual const char* ClassName() const { return "Exception"; }
+  // A silent error ends an action without a message.
+  virtual bool Silent() const { return false; }
 
  private:
   std::string message_;
@@ -52,6 +54,7 @@ class EAbort : public Exception {
  public:
   EAbort() : Exception("Operation aborted") {}
   const char* ClassName() const override { return "EAbort"; }
+  bool Silent() const override { return true; }
 };
 
 // The user chose to stop the installation after an error: carries no text, is never shown.
@@ -66,5 +69,22 @@ inline constexpr const char* kReadBeyondEnd = "Read beyond end of file";
 inline constexpr const char* kFileNotFound = "File not found";
 inline constexpr const char* kInvalidStreamOperation = "Invalid stream operation";
 inline constexpr const char* kZlibErrorText = "error";
+
+// Calls `report` with the exception being handled, from inside a catch block: the engine's own
+// errors as they are, the standard library's and unknown ones as an Exception with their text.
+// Sorting them by catch clauses needs no run-time type information, which the shipped programs
+// leave out.
+template <typename Report>
+void WithCurrentException(Report&& report) {
+  try {
+    throw;
+  } catch (const Exception& error) {
+    report(error);
+  } catch (const std::exception& error) {
+    report(Exception(error.what()));
+  } catch (...) {
+    report(Exception("Unknown error"));
+  }
+}
 
 }  // namespace vantrell

@@ -140,8 +140,8 @@ int TFormDirSel::ShowModal(HWND owner) {
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
-      } catch (const std::exception& error) {
-        TApplication::HandleException(error);
+      } catch (const std::exception&) {
+        TApplication::HandleCurrentException();
       }
     }
     if (modal_result_ == 0) modal_result_ = kModalResultCancel;

@@ -27,10 +27,9 @@ std::string ModuleName() {
 }
 
 // An error that escaped the preparation: the box names the error's class and gives its message.
-void ShowUnhandledError(const std::exception& error) {
-  const auto* engine_error = dynamic_cast<const Exception*>(&error);
-  std::string text = "Exception " + std::string(engine_error ? engine_error->ClassName() : "Exception") +
-                     " in module " + ModuleName() + ".\r\n" + ExceptionMessageText(error.what());
+void ShowUnhandledError(const Exception& error) {
+  std::string text = "Exception " + std::string(error.ClassName()) + " in module " + ModuleName() + ".\r\n" +
+                     ExceptionMessageText(error.what());
   MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_TASKMODAL);
 }
 
@@ -51,8 +50,8 @@ int RunSetup(const std::string& command_line) {
   try {
     application_object.emplace();
     form = std::make_unique<TFormSetup>(*application_object, parameters[0]);
-  } catch (const std::exception& error) {
-    TApplication::HandleException(error);
+  } catch (const std::exception&) {
+    TApplication::HandleCurrentException();
     return 1;
   }
   TApplication& application = *application_object;
@@ -61,9 +60,9 @@ int RunSetup(const std::string& command_line) {
 
   try {
     form->FormCreate();
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     // Nothing of the wizard can work without the header: report and end here.
-    application.ShowException(error);
+    WithCurrentException([&](const Exception& error) { application.ShowException(error); });
     form->Destroy();
     return 1;
   }
@@ -82,8 +81,8 @@ int RunSetup(const std::string& command_line) {
   if (form->CanInstall) {
     try {
       form->Prepare();
-    } catch (const std::exception& error) {
-      ShowUnhandledError(error);
+    } catch (const std::exception&) {
+      WithCurrentException(ShowUnhandledError);
       form->Destroy();
       return 1;
     }
