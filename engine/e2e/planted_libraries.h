@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/e2e/setup_driver.h"
+#include "engine/files/win32_test_support.h"
 
 namespace vantrell::e2e {
 
@@ -34,30 +35,6 @@ inline bool StartsWithNoCase(const std::string& text, const std::string& prefix)
          CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, text.c_str(), static_cast<int>(prefix.size()),
                         prefix.c_str(), static_cast<int>(prefix.size())) == CSTR_EQUAL;
 }
-
-// The temporary folder of the processes started while it lives.
-class TemporaryFolderOfChildren {
- public:
-  explicit TemporaryFolderOfChildren(const std::string& folder) {
-    for (const char* name : {"TMP", "TEMP"}) {
-      char value[MAX_PATH + 1] = {};
-      const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
-      saved_.push_back({name, n ? std::string(value, n) : std::string(), n != 0});
-      SetEnvironmentVariableA(name, folder.c_str());
-    }
-  }
-  ~TemporaryFolderOfChildren() {
-    for (const Saved& s : saved_) SetEnvironmentVariableA(s.name, s.had ? s.value.c_str() : nullptr);
-  }
-
- private:
-  struct Saved {
-    const char* name;
-    std::string value;
-    bool had;
-  };
-  std::vector<Saved> saved_;
-};
 
 // Copies of a library of the tests under every name of kPlantedNames in `folder`.
 inline void PlantLibraries(const std::string& folder) {

@@ -55,7 +55,7 @@ file = ["licence.txt"]
 
   std::vector<std::string> modules;
   {
-    const TemporaryFolderOfChildren temp(temp_folder.Path());
+    const testing::TemporaryFolderVariables temp(temp_folder.Path());
     SetupProcess setup(program_folder, "\"" + options.Output + "\"");
     HWND window = setup.WaitForWindow(control_id::kMainWindowClass);
     ASSERT_NE(window, nullptr);

@@ -316,7 +316,7 @@ TEST_F(UninstallTest, NoLibraryInTheTemporaryFolderIsLoaded) {
   ASSERT_NO_FATAL_FAILURE(PlantLibraries(temp.Path()));
   std::vector<std::string> modules;
   {
-    const TemporaryFolderOfChildren children(temp.Path());
+    const testing::TemporaryFolderVariables children(temp.Path());
     EXPECT_EQ(Start(UninstallCommand()), 0u);
     HWND question = WaitForBox("Uninstall");
     ASSERT_NE(question, nullptr);

@@ -94,6 +94,37 @@ inline bool Win32WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // A handle that holds a file open without sharing it, as a running program holds its own file.
+// Points TMP and TEMP (which GetTempPathA reads, TMP first) at `folder` while it lives, for this
+// process and the processes it starts; the old values come back at the end.
+class TemporaryFolderVariables {
+ public:
+  explicit TemporaryFolderVariables(const std::string& folder) {
+    for (const char* name : {"TMP", "TEMP"}) {
+      Saved saved{name, {}, false};
+      if (const DWORD size = GetEnvironmentVariableA(name, nullptr, 0)) {
+        saved.value.resize(size);
+        saved.value.resize(GetEnvironmentVariableA(name, saved.value.data(), size));
+        saved.had = true;
+      }
+      saved_.push_back(saved);
+      SetEnvironmentVariableA(name, folder.c_str());
+    }
+  }
+  ~TemporaryFolderVariables() {
+    for (const Saved& s : saved_) SetEnvironmentVariableA(s.name, s.had ? s.value.c_str() : nullptr);
+  }
+  TemporaryFolderVariables(const TemporaryFolderVariables&) = delete;
+  TemporaryFolderVariables& operator=(const TemporaryFolderVariables&) = delete;
+
+ private:
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool had = false;
+  };
+  std::vector<Saved> saved_;
+};
+
 class HeldOpen {
  public:
   explicit HeldOpen(const std::string& path)

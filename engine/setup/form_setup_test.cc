@@ -74,15 +74,13 @@ TEST_F(FormSetupTest, CreationReadsTheHeaderAndSetsTheNavigationCaptions) {
 }
 
 TEST_F(FormSetupTest, TemporaryFolderFollowsTheSystemAndGetsOneBackslash) {
-  char saved[MAX_PATH] = {};
-  DWORD had = GetEnvironmentVariableA("TMP", saved, sizeof saved);
-  // GetTempPathA takes TMP first; a folder that exists without a trailing backslash.
-  std::string wanted = folder_.substr(0, folder_.size() - 1);
-  SetEnvironmentVariableA("TMP", wanted.c_str());
   TFormSetup form(application_, WritePackage());
   form.RemovesOwnFileAtEnd = false;
-  form.FormCreate();
-  SetEnvironmentVariableA("TMP", had ? saved : nullptr);
+  {
+    // A folder that exists, without a trailing backslash.
+    const testing::TemporaryFolderVariables tmp(folder_.substr(0, folder_.size() - 1));
+    form.FormCreate();
+  }
   EXPECT_EQ(form.TempFolder.rfind(folder_, 0), 0u) << form.TempFolder;
   EXPECT_EQ(form.TempFolder.find('\\', folder_.size()), form.TempFolder.size() - 1) << "one backslash";
   form.FormDestroy();

@@ -10,22 +10,8 @@
 namespace vantrell {
 namespace {
 
-// Sets TMP (which GetTempPathA reads first) while it lives.
-class TmpVariable {
- public:
-  explicit TmpVariable(const std::string& value) {
-    had_ = GetEnvironmentVariableA("TMP", saved_, sizeof saved_) != 0;
-    SetEnvironmentVariableA("TMP", value.c_str());
-  }
-  ~TmpVariable() { SetEnvironmentVariableA("TMP", had_ ? saved_ : nullptr); }
-
- private:
-  char saved_[MAX_PATH + 1] = {};
-  bool had_ = false;
-};
-
 TEST(TempFolderWin32Test, PathLongerThanTheBufferCountsAsAFailedCall) {
-  const TmpVariable tmp("C:\\" + std::string(300, 'a'));
+  const testing::TemporaryFolderVariables tmp("C:\\" + std::string(300, 'a'));
   EXPECT_FALSE(SystemTempPath().has_value());
 }
 
