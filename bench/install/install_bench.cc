@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/e2e/setup_driver.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "tools/vpack/package_reader.h"
 
 namespace {

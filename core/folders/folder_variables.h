@@ -42,6 +42,18 @@ ExpandedPath ExpandFolderVariable(const std::string& path, const SpecialFolders&
                                   const SystemFolders& system,
                                   const std::string& system_folders_text);
 
+// Every folder a path's variable can stand for, as the preparation completed them.
+struct FolderTable {
+  vantrell::SpecialFolders Special;
+  SystemFolders System;
+  std::string SystemFoldersText;  // the support library's entries
+
+  // ExpandFolderVariable over the three.
+  ExpandedPath Expand(const std::string& path) const {
+    return ExpandFolderVariable(path, Special, System, SystemFoldersText);
+  }
+};
+
 // Replaces every item's Path by its expansion, in list order: an item may use one listed before
 // it, which is already expanded, while one listed after it is seen raw.
 void ExpandSpecialFolderPaths(SpecialFolders& special, const SystemFolders& system,

@@ -89,6 +89,13 @@ class StringLogLineReader : public LogLineReader {
 
 // What reading an earlier log changes. Every member is filled in place; the five pointers must be
 // set, the functions may be empty (then every path counts as existing and no notice is shown).
+// What an earlier installation left for this one: its log and the lists read from it.
+struct PreviousInstallation {
+  std::string LogPath;                        // empty: none usable; the installation chooses a name
+  std::optional<TSortedStrings> OldFiles;     // paths the earlier installation left
+  std::optional<TSortedStrings> RegistryLog;  // registry lines, kept across installations
+};
+
 struct PreviousLogTargets {
   SpecialFolders* Folders = nullptr;
   std::vector<TComponentData>* Components = nullptr;

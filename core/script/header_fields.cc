@@ -34,6 +34,10 @@ int32_t ParseDecimalInteger(const std::string& text) {
 
 HeaderFields ParseHeaderScript(const std::string& script, bool background_enabled) {
   HeaderFieldReader reader(script);
+  return ReadHeaderFields(reader, background_enabled);
+}
+
+HeaderFields ReadHeaderFields(HeaderFieldReader& reader, bool background_enabled) {
   HeaderFields f;
   f.PublisherName = reader.ReadField();
   f.PublisherUrl = reader.ReadField();
@@ -69,12 +73,37 @@ std::string ProductTitle(const HeaderFields& f) {
   return title;
 }
 
+const std::string& HeaderFileField(const HeaderFields& f, HeaderFile file) {
+  static const std::string none;
+  switch (file) {
+    case kIconFile: return f.IconFile;
+    case kReadmeFile: return f.ReadmeFile;
+    case kLicenseFile: return f.LicenseFile;
+    case kLibraryFile: return f.LibraryFile;
+    case kBackgroundFile: return f.BackgroundFile;
+    case kHeaderFileCount: break;
+  }
+  return none;
+}
+
 std::vector<std::string> HeaderFileNames(const HeaderFields& f, bool background_enabled) {
   std::vector<std::string> names;
-  for (const std::string* name : {&f.IconFile, &f.ReadmeFile, &f.LicenseFile, &f.LibraryFile})
-    if (!name->empty()) names.push_back(*name);
-  if (background_enabled && !f.BackgroundFile.empty()) names.push_back(f.BackgroundFile);
+  for (size_t file = 0; file < kHeaderFileCount; ++file) {
+    if (file == kBackgroundFile && !background_enabled) continue;
+    const std::string& name = HeaderFileField(f, static_cast<HeaderFile>(file));
+    if (!name.empty()) names.push_back(name);
+  }
   return names;
+}
+
+ExtractedHeaderFiles ListExtractedFiles(const HeaderFileCopies& copies) {
+  ExtractedHeaderFiles list;
+  for (const HeaderFileCopy& copy : copies) {
+    if (copy.TempName.empty()) continue;
+    list.Names.push_back(copy.TempName);
+    list.TempPaths.push_back(copy.TempPath.empty() ? copy.TempName : copy.TempPath);
+  }
+  return list;
 }
 
 // Days from the civil calendar (H. Hinnant's algorithm), shifted so that 1899-12-30 is day 0.

@@ -2,6 +2,7 @@
 // The header script: the second header block, fields separated by form feeds, read in a fixed
 // order (identity, folders, and the background fields when the background is enabled).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -51,6 +52,8 @@ struct HeaderFields {
 // All fields in the engine's order: 14, or 17 with the background. Throws EPackageDamaged for a
 // field without its form feed and EConvertError for a release date that is not a decimal integer.
 HeaderFields ParseHeaderScript(const std::string& script, bool background_enabled);
+// The same from `reader`'s position on; the reader then stands on the last field's form feed.
+HeaderFields ReadHeaderFields(HeaderFieldReader& reader, bool background_enabled);
 
 // Decimal integer as the engine converts field 6; throws EConvertError otherwise.
 int32_t ParseDecimalInteger(const std::string& text);
@@ -60,10 +63,30 @@ std::string PublisherText(const HeaderFields& fields);
 // [PublisherName " "] ProductName [" " ProductVersion].
 std::string ProductTitle(const HeaderFields& fields);
 
-// The header files in the order the engine extracts them and numbers them as data files 0..h-1:
-// icon, readme, licence, support library, background picture (only the non-empty ones; the
-// picture only with the background).
+// The header files in the order their blocks follow in the package, which is also the order in
+// which the present ones are numbered as data files 0..h-1.
+enum HeaderFile : size_t { kIconFile, kReadmeFile, kLicenseFile, kLibraryFile, kBackgroundFile, kHeaderFileCount };
+// The field that names `file` (the background picture's is empty without the background).
+const std::string& HeaderFileField(const HeaderFields& fields, HeaderFile file);
+
+// The names of the present header files, in that order (the picture only with the background).
 std::vector<std::string> HeaderFileNames(const HeaderFields& fields, bool background_enabled);
+
+// A header file's copy in the temporary folder. TempName is the folder plus the name as stored;
+// TempPath the file really written (a numbered name when that one was taken). Both empty: the
+// package has no such file, or it was not extracted.
+struct HeaderFileCopy {
+  std::string TempName;
+  std::string TempPath;
+};
+using HeaderFileCopies = std::array<HeaderFileCopy, kHeaderFileCount>;
+
+// The present copies in data-file order: their stored names and the files to copy from.
+struct ExtractedHeaderFiles {
+  std::vector<std::string> Names;
+  std::vector<std::string> TempPaths;
+};
+ExtractedHeaderFiles ListExtractedFiles(const HeaderFileCopies& copies);
 
 // Calendar date of a day number and back (proleptic Gregorian, day 0 = 30 December 1899).
 struct CalendarDate {

@@ -57,6 +57,23 @@ TEST(HeaderFields, CursorStandsOnTheFormFeed) {
   EXPECT_THROW(r.ReadField(), EPackageDamaged);
 }
 
+TEST(HeaderFields, ReaderStopsAtTheEndOfTheText) {
+  const std::string script = "a\fbb\f\fc";
+  HeaderFieldReader reader(script);
+  EXPECT_EQ(reader.HeaderPos(), 0u);
+  struct Step {
+    const char* field;
+    size_t header_pos;  // counted from 1: the form feed of the field just read
+  };
+  const Step steps[] = {{"a", 2}, {"bb", 5}, {"", 6}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(reader.ReadField(), step.field);
+    EXPECT_EQ(reader.HeaderPos(), step.header_pos) << step.field;
+  }
+  EXPECT_THROW(reader.ReadField(), EPackageDamaged) << "the last field has no form feed";
+  EXPECT_EQ(reader.HeaderPos(), 6u);
+}
+
 TEST(HeaderFields, MissingFormFeedAndBadDateAreRefused) {
   std::string script = EncodeHeaderScript(SampleFields(), false);
   // Cut inside field 12: the reader must not run past the text.

@@ -68,13 +68,9 @@ void FolderFaults(const TComponentFolder& folder, size_t component, size_t n, co
   }
 }
 
-ScriptParts PartsOf(const SetupScript& s) {
-  return {s.Components, s.DataFiles, s.RegistryScript, s.FileTypes, s.Finish};
-}
-
 }  // namespace
 
-std::vector<std::string> FindScriptFaults(const ScriptParts& s) {
+std::vector<std::string> FindScriptFaults(const SetupScript& s) {
   std::vector<std::string> faults;
   const size_t components = s.Components.size();
   const size_t n = s.DataFiles.Count();
@@ -121,16 +117,12 @@ std::vector<std::string> FindScriptFaults(const ScriptParts& s) {
   return faults;
 }
 
-std::vector<std::string> FindScriptFaults(const SetupScript& s) { return FindScriptFaults(PartsOf(s)); }
-
-void CheckScriptIndices(const ScriptParts& s) {
+void CheckScriptIndices(const SetupScript& s) {
   std::vector<std::string> faults = FindScriptFaults(s);
   if (!faults.empty()) {
     throw EPackageDamaged("The setup package is damaged: " + faults.front() + ".");
   }
 }
-
-void CheckScriptIndices(const SetupScript& s) { CheckScriptIndices(PartsOf(s)); }
 
 }  // namespace vantrell
 

@@ -29,25 +29,14 @@ struct SetupScript {
 // gets its RootFolder. Errors of the section readers travel on.
 SetupScript ReadSetupScript(ScriptSource& source, size_t extracted_count, const FolderExpander& expand);
 
-// The sections as the main window keeps them, one member each.
-struct ScriptParts {
-  const std::vector<TComponentData>& Components;
-  const TDataFiles& DataFiles;
-  const std::string& RegistryScript;
-  const std::vector<TFileType>& FileTypes;
-  const TFinishOptions& Finish;
-};
-
 // Every index of the script that lies outside its table (dependencies, file and shortcut items,
 // file type icons and programs, the programs of the finishing options), each as a sentence such as
 // "component 3 depends on component 9, but the package has 5". Empty for a sound script.
 // Also a data file without an entry that is not a header file, and a registry script that cannot
 // be walked or names another root (FindRegistryScriptFaults).
-std::vector<std::string> FindScriptFaults(const ScriptParts& script);
 std::vector<std::string> FindScriptFaults(const SetupScript& script);
 
 // Throws EPackageDamaged "The setup package is damaged: " + the first fault of FindScriptFaults.
-void CheckScriptIndices(const ScriptParts& script);
 void CheckScriptIndices(const SetupScript& script);
 
 }  // namespace vantrell

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/test_packages.h"
 
 namespace vantrell {
@@ -68,15 +68,15 @@ int Run() {
   }
   TApplication application;
   TFormSetup form(application, path);
-  form.RemovesOwnFileAtEnd = false;
+  form.Seams.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   form.FormShow();
   form.Show();
-  form.FreeSpace = [] { return int64_t{1} << 40; };
-  form.DataFiles = TDataFiles();
-  form.DataFiles.DataFileNames.resize(kMaxDataFiles);
-  for (size_t i = 0; i < kMaxDataFiles; ++i) form.DataFiles.DataFileNames[i] = "file" + std::to_string(i) + ".dat";
-  form.DataFiles.DataFileSizes.assign(kMaxDataFiles, 1000);
+  form.Seams.FreeSpace = [] { return int64_t{1} << 40; };
+  form.Script.DataFiles = TDataFiles();
+  form.Script.DataFiles.DataFileNames.resize(kMaxDataFiles);
+  for (size_t i = 0; i < kMaxDataFiles; ++i) form.Script.DataFiles.DataFileNames[i] = "file" + std::to_string(i) + ".dat";
+  form.Script.DataFiles.DataFileSizes.assign(kMaxDataFiles, 1000);
 
   // One component of all 65,535 data files: a folder of 10,000 and 11 of 5,045 (the last 5,040).
   TComponentData big = Component("Big", 0, 1, 10000);
@@ -87,7 +87,7 @@ int Run() {
     child.Folder = FolderOf(Files(first, static_cast<uint16_t>(i < 10 ? 5045 : 65535 - first)));
     big.RootFolder->Children.push_back(std::move(child));
   }
-  form.Components.push_back(std::move(big));
+  form.Script.Components.push_back(std::move(big));
   form.UpdateRequired();
   form.BuildComponentTree(false);
   form.BtnComponents.Click();
@@ -115,8 +115,8 @@ int Run() {
   std::printf("components  files each  total files  toggle + size line\n");
   for (int n : {16, 64, 255}) {
     for (uint16_t files : {16, 256}) {
-      form.Components.clear();
-      for (int i = 0; i < n; ++i) form.Components.push_back(Component("C" + std::to_string(i), 0, 1, files));
+      form.Script.Components.clear();
+      for (int i = 0; i < n; ++i) form.Script.Components.push_back(Component("C" + std::to_string(i), 0, 1, files));
       form.UpdateRequired();
       form.BuildComponentTree(true);
       TTreeNode* node = form.TreeComponents.GetFirstNode();

@@ -13,7 +13,7 @@
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"
 

@@ -9,7 +9,7 @@
 #include "core/util/format.h"
 #include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"
 #include "tools/vpack/message_table.h"

@@ -10,7 +10,7 @@
 
 #include "engine/e2e/planted_libraries.h"
 #include "engine/e2e/setup_driver.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"
 

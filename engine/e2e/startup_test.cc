@@ -6,7 +6,7 @@
 
 #include "core/package/package_writer.h"
 #include "engine/e2e/setup_driver.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "engine/wizard/test_packages.h"
 
 namespace vantrell::e2e {

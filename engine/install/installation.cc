@@ -8,6 +8,7 @@
 #include "core/install/file_type_phase.h"
 #include "core/install/install_log.h"
 #include "core/install/registry_phase.h"
+#include "core/package/message_ids.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
 #include "engine/files/restart_files.h"
@@ -15,8 +16,6 @@
 #include "engine/install/file_decisions.h"
 #include "engine/install/registry_win32.h"
 #include "engine/install/shell_link.h"
-#include "engine/setup/form_setup.h"
-#include "engine/wizard/progress_rows.h"
 
 namespace vantrell {
 namespace {
@@ -28,11 +27,14 @@ const std::string& InstalledPath(const InstallPlan& plan, size_t data_file) {
 
 }  // namespace
 
-TInstallation::TInstallation(TFormSetup& form, InstallProgress& progress) : form_(form), progress_(progress) {}
+TInstallation::TInstallation(InstallationInputs inputs, InstallProgress& progress, InstallErrorPrompt& prompt)
+    : in_(inputs), progress_(progress), prompt_(prompt) {}
+
+// The registry lines are needed only while the installation runs.
+TInstallation::~TInstallation() { in_.Previous->RegistryLog.reset(); }
 
 void TInstallation::Run() {
-  if (!form_.RegistryLog) form_.RegistryLog.emplace();
-  form_.ProgressTop = form_.LabelIdentity.Top();
+  if (!in_.Previous->RegistryLog) in_.Previous->RegistryLog.emplace();
   ChooseLogLocation();
   CollectPlan();
   WriteLogHead();
@@ -44,27 +46,55 @@ void TInstallation::Run() {
   log_.Close();
 }
 
+std::string TInstallation::ProductTitle() const { return vantrell::ProductTitle(*in_.Header); }
+
+void TInstallation::AskContinue(const std::string& error_text) {
+  error_reported_ = true;
+  prompt_.AskContinue(error_text);
+}
+
+bool TInstallation::RunPhase(const std::function<void()>& phase, const std::function<void()>& close) {
+  std::string error;
+  try {
+    phase();
+    return true;
+  } catch (const EAbortInstallation&) {
+    close();
+    return false;
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  close();
+  AskContinue(error);
+  return false;
+}
+
 void TInstallation::ChooseLogLocation() {
-  log_folder_ = form_.ExpandFolderVariable(kAppFolderKey).Text;
-  if (log_folder_ == kAppFolderKey) log_folder_ = form_.Folders.WindowsFolder;
+  log_folder_ = in_.Folders->Expand(kAppFolderKey).Text;
+  if (log_folder_ == kAppFolderKey) log_folder_ = in_.Folders->System.WindowsFolder;
   // A folder of that name is taken too: the log could not be created there.
-  if (form_.LogPath.empty()) form_.LogPath = ChooseLogPath(log_folder_, PathExists);
+  std::string& log_path = in_.Previous->LogPath;
+  if (log_path.empty()) log_path = ChooseLogPath(log_folder_, PathExists);
 }
 
 void TInstallation::CollectPlan() {
-  TDataFiles& files = form_.DataFiles;
+  const MessageTable& m = *in_.Messages;
+  SetupScript& script = *in_.Script;
+  TDataFiles& files = script.DataFiles;
   plan_.InstalledPaths.assign(files.Count(), std::string());
-  auto name_of = [&](size_t index) { return DataFileName(files, form_.ExtractedFiles, index); };
-  if (!form_.Components.empty()) {
-    ProgressRow& row = progress_.AddRow(form_.Messages.Get(39), static_cast<int64_t>(form_.Components.size()));
-    CollectComponents(form_.Components, name_of, plan_,
+  auto name_of = [&](size_t index) { return DataFileName(files, in_.HeaderFiles->Names, index); };
+  if (!script.Components.empty()) {
+    ProgressRow& row = progress_.AddRow(m.Get(msg::kCollectingRow), static_cast<int64_t>(script.Components.size()));
+    CollectComponents(script.Components, name_of, plan_,
                       [&row](size_t k) { row.SetProgress(static_cast<int64_t>(k) + 1); });
   }
-  AddUninstaller(plan_, form_.Folders.WindowsFolder);
-  if (form_.FinishOptions.UninstallShortcut != 0) {
-    auto shortcut = UninstallerShortcut(
-        form_.ExpandFolderVariable(kUninstallerShortcutPath).Text, plan_.CopyList.front().DataFile, form_.LogPath,
-        form_.Messages.Format(65, {form_.ProductTitle}), form_.Messages.Format(59, {form_.ProductTitle}));
+  AddUninstaller(plan_, in_.Folders->System.WindowsFolder);
+  if (script.Finish.UninstallShortcut != 0) {
+    const std::string title = ProductTitle();
+    auto shortcut = UninstallerShortcut(in_.Folders->Expand(kUninstallerShortcutPath).Text,
+                                        plan_.CopyList.front().DataFile, in_.Previous->LogPath,
+                                        m.Format(msg::kUninstallerShortcut, {title}),
+                                        m.Format(msg::kUninstallerText, {title}));
     if (shortcut) plan_.ShortcutList.push_back(std::move(*shortcut));
   }
   // What shortcuts, file types and the end of the installation find installed.
@@ -72,65 +102,66 @@ void TInstallation::CollectPlan() {
 }
 
 void TInstallation::WriteLogHead() {
-  ForceFolders(log_folder_, form_.Messages);
-  log_.Create(form_.LogPath);
+  const MessageTable& m = *in_.Messages;
+  const HeaderFields& product = *in_.Header;
+  ForceFolders(log_folder_, m);
+  log_.Create(in_.Previous->LogPath);
   LogHeader header;
-  header.ProductTitle = form_.ProductTitle;
-  header.ReleaseDate = form_.ReleaseDate;
-  header.PublisherName = form_.PublisherName;
-  header.ProductName = form_.ProductName;
-  header.ProductVersion = form_.ProductVersion;
-  for (int i = 0; i < 6; ++i) header.UninstallerTexts[i] = form_.Messages.Get(59 + i);
-  const TFinishOptions& finish = form_.FinishOptions;
+  header.ProductTitle = ProductTitle();
+  header.ReleaseDate = product.ReleaseDate;
+  header.PublisherName = product.PublisherName;
+  header.ProductName = product.ProductName;
+  header.ProductVersion = product.ProductVersion;
+  for (int i = 0; i < msg::kUninstallerTextCount; ++i) header.UninstallerTexts[i] = m.Get(msg::kUninstallerText + i);
+  const TFinishOptions& finish = in_.Script->Finish;
   if (finish.LogProgramIndex != 0)
     header.LogProgramLine = LogProgramLine(InstalledPath(plan_, finish.LogProgramIndex), finish.LogProgramParameters);
   WriteLogHeader(log_, header);
-  WriteLogFolders(log_, form_.SpecialFolders);
-  WriteLogComponents(log_, form_.Components);
+  WriteLogFolders(log_, in_.Folders->Special);
+  WriteLogComponents(log_, in_.Script->Components);
 }
 
 void TInstallation::InstallFilesAndShortcuts() {
   SharedDllCounts shared;
-  std::string error;
-  bool aborted = false;
-  try {
-    FilePhase(shared);
-    ShortcutPhase();
-  } catch (const EAbortInstallation&) {
-    ended_early_ = aborted = true;
-  } catch (const std::exception& e) {
-    ended_early_ = true;
-    error = e.what();
-  }
-  shared.Close();
-  log_.WriteLine(kLogEndOfSection);
-  if (ended_early_ && !aborted) form_.AskContinue(error);
+  auto close = [&] {
+    shared.Close();
+    log_.WriteLine(kLogEndOfSection);
+  };
+  const bool completed = RunPhase(
+      [&] {
+        FilePhase(shared);
+        ShortcutPhase();
+      },
+      close);
+  if (completed) close();
+  ended_early_ = !completed;
 }
 
 void TInstallation::FilePhase(SharedDllCounts& shared) {
   if (plan_.CopyList.empty()) return;
-  ProgressRow& row = progress_.AddRow("", SelectedBytes(form_.Components, form_.DataFiles));
+  SetupScript& script = *in_.Script;
+  ProgressRow& row = progress_.AddRow("", SelectedBytes(script.Components, script.DataFiles));
   FileSource source;
-  source.PackageFile = &form_.PackageFile();
-  source.Messages = &form_.Messages;
-  source.PublisherText = form_.PublisherText;
-  source.WininitPath = form_.Folders.WininitPath;
-  source.DataFiles = &form_.DataFiles;
-  source.ExtractedTempPaths = &form_.ExtractedTempPaths;
+  source.PackageFile = in_.PackageFile;
+  source.Messages = in_.Messages;
+  source.PublisherText = PublisherText(*in_.Header);
+  source.WininitPath = in_.Folders->System.WininitPath;
+  source.DataFiles = &script.DataFiles;
+  source.ExtractedTempPaths = &in_.HeaderFiles->TempPaths;
   auto advance = [&row](int64_t bytes) { row.Advance(bytes); };
 
   for (TCopyData& record : plan_.CopyList) {
-    row.SetCaption(form_.Messages.Format(40, {record.Destination}));
+    row.SetCaption(in_.Messages->Format(msg::kFileRow, {record.Destination}));
     try {
       const FileOutcome outcome = InstallFile(record, source, advance);
-      if (outcome.RestartNeeded) form_.FinishOptions.InstallFlags |= kFlagRestart;
+      if (outcome.RestartNeeded) script.Finish.InstallFlags |= kFlagRestart;
       if (outcome.SelfRegister) self_register_list_.push_back(record.Destination);
       shared.Count(record);
     } catch (const EAbortInstallation&) {
       throw;
     } catch (const std::exception& e) {
       // Yes goes on with this file's log line; No ends the phase.
-      form_.AskContinue(e.what());
+      AskContinue(e.what());
     }
     new_files_.Add(record.Destination);
     if (const std::string index = HelpIndexPath(record.Destination); !index.empty()) new_files_.Add(index);
@@ -146,8 +177,8 @@ void TInstallation::ShortcutPhase() {
     TShortcutData& shortcut = plan_.ShortcutList[k];
     const std::string& target = InstalledPath(plan_, shortcut.Target);
     if (!target.empty()) {
-      row.SetCaption(form_.Messages.Format(41, {target}));
-      CreateShortcut(form_.ShellLink, shortcut, target, form_.Messages);
+      row.SetCaption(in_.Messages->Format(msg::kShortcutRow, {target}));
+      CreateShortcut(shell_link_, shortcut, target, *in_.Messages);
       new_files_.Add(shortcut.Path);
       log_.WriteLine(shortcut.Path);
     }
@@ -165,43 +196,40 @@ void TInstallation::ShortcutPhase() {
 
 void TInstallation::RegistryPhase() {
   Win32Registry registry;
-  TSortedStrings& lines = *form_.RegistryLog;
-  try {
-    const std::string& script = form_.RegistryScript;
-    if (!script.empty()) {
-      ProgressRow& row = progress_.AddRow(form_.Messages.Get(42), static_cast<int64_t>(script.size()));
-      ApplyRegistryScript(
-          script, registry, [this](const std::string& text) { return form_.ExpandFolderVariable(text).Text; }, lines,
-          [&row](size_t position) { row.SetProgress(static_cast<int64_t>(position)); });
-    }
-    WriteMakerValue(registry, form_.ProductName, form_.LogPath, lines);
-    WriteUninstallEntry(registry, form_.ProductName, form_.ProductTitle, plan_.InstalledPaths.back(), form_.LogPath,
-                        lines);
-    WriteRegistrySection(log_, lines);
-  } catch (const EAbortInstallation&) {
-    throw;
-  } catch (const std::exception& e) {
-    log_.WriteLine(kLogEndOfSection);
-    form_.AskContinue(e.what());
-  }
+  TSortedStrings& lines = *in_.Previous->RegistryLog;
+  const std::string& product = in_.Header->ProductName;
+  const std::string& log_path = in_.Previous->LogPath;
+  RunPhase(
+      [&] {
+        const std::string& script = in_.Script->RegistryScript;
+        if (!script.empty()) {
+          ProgressRow& row =
+              progress_.AddRow(in_.Messages->Get(msg::kRegistryRow), static_cast<int64_t>(script.size()));
+          ApplyRegistryScript(
+              script, registry, [this](const std::string& text) { return in_.Folders->Expand(text).Text; }, lines,
+              [&row](size_t position) { row.SetProgress(static_cast<int64_t>(position)); });
+        }
+        WriteMakerValue(registry, product, log_path, lines);
+        WriteUninstallEntry(registry, product, ProductTitle(), plan_.InstalledPaths.back(), log_path, lines);
+        WriteRegistrySection(log_, lines);
+      },
+      [this] { log_.WriteLine(kLogEndOfSection); });
 }
 
 void TInstallation::FileTypePhase() {
   Win32Registry registry;
-  try {
-    ProgressRow* row = nullptr;
-    if (!form_.FileTypes.empty())
-      row = &progress_.AddRow(form_.Messages.Get(43), static_cast<int64_t>(form_.FileTypes.size()));
-    RegisterFileTypes(form_.FileTypes, plan_.InstalledPaths, registry, log_, [row](size_t done) {
-      if (row) row->SetProgress(static_cast<int64_t>(done));
-    });
-    if (!form_.FileTypes.empty()) NotifyAssociationsChanged();
-  } catch (const EAbortInstallation&) {
-    throw;
-  } catch (const std::exception& e) {
-    log_.WriteLine(kLogEndOfSection);
-    form_.AskContinue(e.what());
-  }
+  const std::vector<TFileType>& types = in_.Script->FileTypes;
+  RunPhase(
+      [&] {
+        ProgressRow* row = nullptr;
+        if (!types.empty())
+          row = &progress_.AddRow(in_.Messages->Get(msg::kFileTypesRow), static_cast<int64_t>(types.size()));
+        RegisterFileTypes(types, plan_.InstalledPaths, registry, log_, [row](size_t done) {
+          if (row) row->SetProgress(static_cast<int64_t>(done));
+        });
+        if (!types.empty()) NotifyAssociationsChanged();
+      },
+      [this] { log_.WriteLine(kLogEndOfSection); });
 }
 
 void TInstallation::KeepPlannedPaths() {
@@ -214,15 +242,15 @@ void TInstallation::KeepPlannedPaths() {
 }
 
 void TInstallation::RemovePreviousFiles() {
-  if (!form_.OldFiles) return;
+  if (!in_.Previous->OldFiles) return;
   // An update that stopped half-way still needs the previous copies of what it did not reach.
   if (ended_early_) KeepPlannedPaths();
-  TSortedStrings& old_files = *form_.OldFiles;
+  TSortedStrings& old_files = *in_.Previous->OldFiles;
   RemoveListed(old_files, new_files_);
   if (old_files.empty()) return;
-  ProgressRow& row = progress_.AddRow(form_.Messages.Get(44), static_cast<int64_t>(old_files.size()));
+  ProgressRow& row = progress_.AddRow(in_.Messages->Get(msg::kRemovingRow), static_cast<int64_t>(old_files.size()));
   for (size_t k = 0; k < old_files.size(); ++k) {
-    DeleteOrSchedule(old_files[k], form_.Folders.WininitPath);
+    DeleteOrSchedule(old_files[k], in_.Folders->System.WininitPath);
     row.SetProgress(static_cast<int64_t>(k) + 1);
   }
 }
@@ -233,43 +261,3 @@ void TInstallation::SelfRegister() {
 
 }  // namespace vantrell
 
-// -- The main window's side: the prompt, the outer handler and the end page.
-
-namespace vantrell {
-
-void TFormSetup::AskContinue(const std::string& error_text) {
-  ErrorReported = true;
-  // The error text goes in as it is: a "%" in a path must not be read as a directive.
-  const std::string text = Messages.Format(66, {ProductTitle}) + "\r\r" + error_text + "\r\r" +
-                           Messages.Format(67, {ProductTitle});
-  if (MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_YESNO | MB_ICONERROR) == IDNO)
-    throw EAbortInstallation();
-}
-
-void TFormSetup::RunInstallation() {
-  bool completed = false;
-  try {
-    TProgressRows rows(*this);  // removed however the installation ends
-    struct ReleaseRegistryLog {
-      TFormSetup& form;
-      ~ReleaseRegistryLog() { form.RegistryLog.reset(); }
-    } release{*this};
-    TInstallation(*this, rows).Run();
-    completed = true;
-  } catch (const EAbortInstallation&) {
-  } catch (const std::exception& e) {
-    std::string text;
-    try {
-      text = Messages.Format(66, {ProductTitle}) + "\r\r" + e.what();
-    } catch (const std::exception&) {
-      text = e.what();
-    }
-    MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_OK | MB_ICONERROR);
-  }
-  if (completed)
-    FinishInstallation();
-  else
-    ShowInstallationAborted();
-}
-
-}  // namespace vantrell

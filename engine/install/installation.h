@@ -2,29 +2,61 @@
 // The installation: the plan collected from the selected components, then the phases in their
 // fixed order (files, shortcuts, registry, file types, removal of the previous installation's
 // leftovers, self-registration), each with its progress row and its log section. Runs to its
-// end on the GUI thread; every error is put to the user and decides whether a phase or the
-// whole installation ends.
+// end on the calling (GUI) thread; every error is put to the user and decides whether a phase or
+// the whole installation ends.
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/folders/folder_variables.h"
+#include "core/install/install_log.h"
 #include "core/install/install_plan.h"
 #include "core/install/progress.h"
+#include "core/package/messages.h"
+#include "core/package/package.h"
+#include "core/script/header_fields.h"
+#include "core/script/setup_script.h"
 #include "core/util/sorted_strings.h"
 #include "engine/install/log_file.h"
+#include "engine/install/shell_link.h"
 
 namespace vantrell {
 
-class TFormSetup;
 class SharedDllCounts;
+
+// Puts an error of the installation to the user. Returns when the user chose to go on; throws
+// EAbortInstallation otherwise.
+class InstallErrorPrompt {
+ public:
+  virtual ~InstallErrorPrompt() = default;
+  virtual void AskContinue(const std::string& error_text) = 0;
+};
+
+// What the installation works from. Everything is read only, but for the script (the installed
+// paths are stored in its data files, the restart flag in its finishing options) and the
+// previous installation (the chosen log path; the old files are used up).
+struct InstallationInputs {
+  Package* PackageFile = nullptr;
+  const MessageTable* Messages = nullptr;
+  const HeaderFields* Header = nullptr;
+  const FolderTable* Folders = nullptr;
+  SetupScript* Script = nullptr;
+  // The header files as data files 0..h-1: their stored names and the copies to install from.
+  const ExtractedHeaderFiles* HeaderFiles = nullptr;
+  PreviousInstallation* Previous = nullptr;
+};
 
 class TInstallation {
  public:
-  TInstallation(TFormSetup& form, InstallProgress& progress);
+  TInstallation(InstallationInputs inputs, InstallProgress& progress, InstallErrorPrompt& prompt);
+  ~TInstallation();
 
   // The whole procedure; throws EAbortInstallation when the user chose to stop and any other
   // error that ends the installation. The caller shows the end page.
   void Run();
+  // An error was put to the user and passed over.
+  bool ErrorReported() const { return error_reported_; }
 
  private:
   void ChooseLogLocation();
@@ -39,15 +71,24 @@ class TInstallation {
   void SelfRegister();
   // Every destination and link the plan holds: an early end must not make them look obsolete.
   void KeepPlannedPaths();
+  // Runs one phase under the one rule for its errors: an error ends the phase, `close` ends what
+  // the phase left open (its log section), and the user decides whether the installation goes
+  // on. A No given inside the phase ends only the phase. True when the phase ran to its end.
+  bool RunPhase(const std::function<void()>& phase, const std::function<void()>& close);
+  void AskContinue(const std::string& error_text);
+  std::string ProductTitle() const;
 
-  TFormSetup& form_;
+  InstallationInputs in_;
   InstallProgress& progress_;
+  InstallErrorPrompt& prompt_;
   std::string log_folder_;
   InstallPlan plan_;
   std::vector<std::string> self_register_list_;
   TSortedStrings new_files_;
   TLogFile log_;
+  TShellLink shell_link_;  // its properties carry over from one shortcut to the next
   bool ended_early_ = false;
+  bool error_reported_ = false;
 };
 
 }  // namespace vantrell

@@ -1,11 +1,12 @@
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
+#include "core/package/message_ids.h"
 #include "core/setup/temp_folder.h"
 #include "core/util/exceptions.h"
 #include "engine/files/restart_files.h"
 #include "engine/folders/dir_sel.h"
-#include "engine/setup/control_ids.h"
 #include "engine/setup/temp_folder_win32.h"
+#include "engine/wizard/control_ids.h"
 #include "engine/wizard/tree_images.h"
 
 namespace vantrell {
@@ -129,9 +130,6 @@ void TFormSetup::LayOutControls() {
   BtnDone.SetDefault(true);
   BtnRebootNow.SetDefault(true);
   BtnRebootLater.SetCancel(true);
-
-  for (TButton* button : {&BtnExit, &BtnLicenseNo, &BtnAbort, &BtnRebootLater})
-    button->OnClick = [this] { BtnExitClick(); };
 }
 
 void TFormSetup::FormCreate() {
@@ -143,8 +141,8 @@ void TFormSetup::FormCreate() {
   if (TempFolder.empty()) TempFolder = CreatePrivateFolder(OwnFolder());
   if (TempFolder.empty()) throw EInOutError("Cannot create a temporary folder in " + temp);
   Messages = MessageTable();
-  ExtractedFiles.clear();
-  DataFiles = TDataFiles();
+  Extracted = ExtractedHeaderFiles();
+  Script.DataFiles = TDataFiles();
 
   package_.Open(package_path_);
   HeaderBlocks blocks = package_.ReadHeaderBlocks();
@@ -153,18 +151,18 @@ void TFormSetup::FormCreate() {
   BackgroundEnabled = blocks.background_enabled;
   BackgroundSettings = blocks.background_settings;
 
-  BtnBack.SetCaption(Messages.Get(28));
-  BtnProceed.SetCaption(Messages.Get(29));
-  BtnAbort.SetCaption(Messages.Get(30));
-  CheckComponentsDetail.SetCaption(Messages.Get(38));
+  BtnBack.SetCaption(Messages.Get(msg::kBackCaption));
+  BtnProceed.SetCaption(Messages.Get(msg::kProceedCaption));
+  BtnAbort.SetCaption(Messages.Get(msg::kAbortCaption));
+  CheckComponentsDetail.SetCaption(Messages.Get(msg::kShowDetailsCaption));
 }
 
 void TFormSetup::FormShow() {
   try {
     AddAboutEntry();
-    ReadIdentityFields();
-    ReadFolderFields();
-    if (BackgroundEnabled != 0) ReadBackgroundFields();
+    ShowIdentityFields();
+    AddFolderFields();
+    if (BackgroundEnabled != 0) ApplyBackgroundFields();
   } catch (...) {
     KeepFromInstalling();
     throw;
@@ -178,7 +176,7 @@ void TFormSetup::KeepFromInstalling() {
   BtnComponents.SetEnabled(false);
   BtnAdvanced.SetEnabled(false);
   // A readme whose extraction failed (or was never reached) has nothing to open.
-  if (ReadmeTempPath.empty()) BtnReadme.SetEnabled(false);
+  if (HeaderFiles[kReadmeFile].TempPath.empty()) BtnReadme.SetEnabled(false);
 }
 
 void TFormSetup::FormDestroy() {
@@ -188,20 +186,27 @@ void TFormSetup::FormDestroy() {
   // The library first: its file can only be deleted once it is unloaded.
   SupportLibrary.Unload();
   package_.Close();
-  for (const std::string* path :
-       {&IconTempPath, &ReadmeTempPath, &LicenseTempPath, &LibraryTempPath, &BackgroundTempPath}) {
-    if (!path->empty()) DeleteFileA(path->c_str());
+  for (const HeaderFileCopy& copy : HeaderFiles) {
+    if (!copy.TempPath.empty()) DeleteFileA(copy.TempPath.c_str());
   }
   RemoveFolderTree(TempFolder);
   // At every end, also when the user cancels on the first page.
-  if (RemovesOwnFileAtEnd) RemoveOwnFile(Folders.WininitPath);
+  if (Seams.RemovesOwnFileAtEnd) RemoveOwnFile(Folders.System.WininitPath);
 }
 
-void TFormSetup::BtnExitClick() { Close(); }
-
 bool TFormSetup::AskForVolume(int volume) {
-  std::string text = Messages.Format(50, {volume});
+  std::string text = Messages.Format(msg::kInsertVolume, {volume});
   return MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_RETRYCANCEL) == IDRETRY;
+}
+
+LRESULT TFormSetup::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
+  // The command is compared whole: the entry's identifier lies in the bits the system keeps
+  // for its own commands.
+  if (message == WM_SYSCOMMAND && w_param == kAboutCommand) {
+    ShowAbout();
+    return 0;
+  }
+  return TForm::WndProc(message, w_param, l_param);
 }
 
 }  // namespace vantrell

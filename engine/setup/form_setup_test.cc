@@ -1,5 +1,5 @@
 // The main window on a real package, in-process: creation, captions, the volume prompt.
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ class FormSetupTest : public ::testing::Test {
 
 TEST_F(FormSetupTest, CreationReadsTheHeaderAndSetsTheNavigationCaptions) {
   TFormSetup form(application_, WritePackage());
-  form.RemovesOwnFileAtEnd = false;
+  form.Seams.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   // A private folder of this run inside the system's temporary folder.
   EXPECT_EQ(form.TempFolder.rfind(TempPath(), 0), 0u) << form.TempFolder;
@@ -75,7 +75,7 @@ TEST_F(FormSetupTest, CreationReadsTheHeaderAndSetsTheNavigationCaptions) {
 
 TEST_F(FormSetupTest, TemporaryFolderFollowsTheSystemAndGetsOneBackslash) {
   TFormSetup form(application_, WritePackage());
-  form.RemovesOwnFileAtEnd = false;
+  form.Seams.RemovesOwnFileAtEnd = false;
   {
     // A folder that exists, without a trailing backslash.
     const testing::TemporaryFolderVariables tmp(folder_.substr(0, folder_.size() - 1));
@@ -91,7 +91,7 @@ TEST_F(FormSetupTest, MissingVolumePromptShowsMessage50AndCancelFailsTheSeek) {
   std::string path = WritePackage();
   DeleteFileA((folder_ + "setup.003").c_str());
   TFormSetup form(application_, path);
-  form.RemovesOwnFileAtEnd = false;
+  form.Seams.RemovesOwnFileAtEnd = false;
   form.FormCreate();
   form.SetCaption("My Product Setup");
   {

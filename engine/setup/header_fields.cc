@@ -4,10 +4,12 @@
 // and the background fields.
 #include <windows.h>
 
+#include "core/package/message_ids.h"
 #include "core/script/header_fields.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
-#include "engine/setup/form_setup.h"
+#include "engine/setup/maker_values.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 namespace {
@@ -15,7 +17,7 @@ namespace {
 constexpr int kHeaderLeft = 7;
 constexpr int kHeaderTop = 7;
 
-std::string OwnPath() {
+std::string ProgramPath() {
   char path[MAX_PATH + 1] = {};
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path - 1);
   return std::string(path, n);
@@ -59,13 +61,6 @@ std::string LongDateText(int32_t day_number) {
   return fallback;
 }
 
-std::string TFormSetup::ReadField() {
-  if (!header_reader_) header_reader_.emplace(HeaderScript);
-  return header_reader_->ReadField();
-}
-
-size_t TFormSetup::HeaderPos() const { return header_reader_ ? header_reader_->HeaderPos() : 0; }
-
 TLabel* TFormSetup::AddHeaderLabel(int left, int top, const std::string& text) {
   auto label = std::make_unique<TLabel>(*this);
   label->SetLeft(left);
@@ -91,143 +86,106 @@ TURLLabel* TFormSetup::AddHeaderLink(int left, int top, const std::string& text,
   return result;
 }
 
-void TFormSetup::ReadIdentityFields() {
+void TFormSetup::ShowIdentityFields() {
   // A header that lacks a field's form feed (or whose date is not a number) is refused before
   // anything is shown, extracted or written.
-  ParseHeaderScript(HeaderScript, BackgroundEnabled != 0);
+  HeaderFieldReader reader(HeaderScript);
+  Header = ReadHeaderFields(reader, BackgroundEnabled != 0);
+  header_pos_ = reader.HeaderPos();
 
-  // 1. and 2.
-  header_reader_.emplace(HeaderScript);
-  PublisherName = ReadField();
-  PublisherUrl = ReadField();
-  ProductName = ReadField();
-  ProductUrl = ReadField();
-  ProductVersion = ReadField();
-  ReleaseDate = ParseDecimalInteger(ReadField());
-  HeaderFields identity;
-  identity.PublisherName = PublisherName;
-  identity.PublisherUrl = PublisherUrl;
-  identity.ProductName = ProductName;
-  identity.ProductVersion = ProductVersion;
-  PublisherText = vantrell::PublisherText(identity);
-
-  // 3. The header line: "<message 1> [publisher] product[ version] <message 2>".
-  TLabel* intro = AddHeaderLabel(kHeaderLeft, kHeaderTop, Messages.Get(1) + " ");
+  // The header line: "<start> [publisher] product[ version] <end>", publisher and product as
+  // links when they have an address.
+  TLabel* intro = AddHeaderLabel(kHeaderLeft, kHeaderTop, Messages.Get(msg::kHeaderLineStart) + " ");
   int left = RightOf(*intro);
-  if (!PublisherName.empty()) {
-    TLabel* publisher = PublisherUrl.empty()
-                            ? AddHeaderLabel(left, kHeaderTop, PublisherName)
-                            : AddHeaderLink(left, kHeaderTop, PublisherName, PublisherUrl);
+  if (!Header.PublisherName.empty()) {
+    TLabel* publisher = Header.PublisherUrl.empty()
+                            ? AddHeaderLabel(left, kHeaderTop, Header.PublisherName)
+                            : AddHeaderLink(left, kHeaderTop, Header.PublisherName, Header.PublisherUrl);
     left = RightOf(*publisher) + BlankWidth(FontHandle());
   }
-  ProductTitle = ProductName;
-  if (!ProductVersion.empty()) ProductTitle += " " + ProductVersion;
-  TLabel* product = ProductUrl.empty() ? AddHeaderLabel(left, kHeaderTop, ProductTitle)
-                                       : AddHeaderLink(left, kHeaderTop, ProductTitle, ProductUrl);
-  TLabel* outro = AddHeaderLabel(RightOf(*product), kHeaderTop, " " + Messages.Get(2));
+  std::string product = Header.ProductName;
+  if (!Header.ProductVersion.empty()) product += " " + Header.ProductVersion;
+  TLabel* product_label = Header.ProductUrl.empty() ? AddHeaderLabel(left, kHeaderTop, product)
+                                                    : AddHeaderLink(left, kHeaderTop, product, Header.ProductUrl);
+  TLabel* outro = AddHeaderLabel(RightOf(*product_label), kHeaderTop, " " + Messages.Get(msg::kHeaderLineEnd));
 
-  // 4. and 5.
-  if (!PublisherName.empty()) ProductTitle = PublisherName + " " + ProductTitle;
-  std::string caption = Messages.Format(0, {ProductTitle});
+  const std::string title = ProductTitle();
+  std::string caption = Messages.Format(msg::kCaption, {title});
   SetCaption(caption);
   application_.SetTitle(caption);
 
-  // 6. and 7.
   TLabel* date = AddHeaderLabel(kHeaderLeft, BottomOf(*outro),
-                                vantrell::Format(Messages.Get(3) + " ", {LongDateText(ReleaseDate)}));
-  InfoLine = ReadField();
-  TLabel* info = AddHeaderLabel(kHeaderLeft, BottomOf(*date), InfoLine);
+                                vantrell::Format(Messages.Get(msg::kReleaseDate) + " ", {LongDateText(Header.ReleaseDate)}));
+  TLabel* info = AddHeaderLabel(kHeaderLeft, BottomOf(*date), Header.InfoLine);
 
-  // 8.
-  BtnInstall.SetCaption(Messages.Get(4));
-  BtnInstall.SetHint(Messages.Format(5, {ProductTitle}));
-  BtnReadme.SetCaption(Messages.Get(6));
-  BtnReadme.SetHint(Messages.Get(7));
-  BtnComponents.SetCaption(Messages.Get(8));
-  BtnComponents.SetHint(Messages.Get(9));
-  BtnAdvanced.SetCaption(Messages.Get(10));
-  BtnAdvanced.SetHint(Messages.Get(11));
-  BtnExit.SetCaption(Messages.Get(12));
-  BtnExit.SetHint(Messages.Get(13));
-  BtnAbort.SetHint(Messages.Get(13));
+  BtnInstall.SetCaption(Messages.Get(msg::kInstallCaption));
+  BtnInstall.SetHint(Messages.Format(msg::kInstallHint, {title}));
+  BtnReadme.SetCaption(Messages.Get(msg::kReadmeCaption));
+  BtnReadme.SetHint(Messages.Get(msg::kReadmeHint));
+  BtnComponents.SetCaption(Messages.Get(msg::kComponentsCaption));
+  BtnComponents.SetHint(Messages.Get(msg::kComponentsHint));
+  BtnAdvanced.SetCaption(Messages.Get(msg::kAdvancedCaption));
+  BtnAdvanced.SetHint(Messages.Get(msg::kAdvancedHint));
+  BtnExit.SetCaption(Messages.Get(msg::kExitCaption));
+  BtnExit.SetHint(Messages.Get(msg::kExitHint));
+  BtnAbort.SetHint(Messages.Get(msg::kExitHint));
 
-  // 9. to 12. The header files, in the order their blocks follow in the package.
-  std::string icon_file = ReadField();
-  if (!icon_file.empty()) {
-    ExtractHeaderFile(icon_file, IconTempName, IconTempPath);
-    LoadHeaderIcon();
-  }
-  std::string readme_file = ReadField();
-  if (!readme_file.empty()) {
-    ExtractHeaderFile(readme_file, ReadmeTempName, ReadmeTempPath);
-  } else {
-    BtnReadme.SetEnabled(false);
-  }
-  std::string license_file = ReadField();
-  if (!license_file.empty()) ExtractHeaderFile(license_file, LicenseTempName, LicenseTempPath);
-  std::string library_file = ReadField();
-  if (!library_file.empty()) ExtractHeaderFile(library_file, LibraryTempName, LibraryTempPath);
+  ExtractHeaderFiles();
 
-  // 13. and 14.
-  CanInstall = WriteSetupValue();
+  // The engine's registry value decides whether this user may install at all.
+  CanInstall = WriteSetupValue(ProgramPath());
   if (!CanInstall) {
     BtnInstall.SetEnabled(false);
     BtnComponents.SetEnabled(false);
     BtnAdvanced.SetEnabled(false);
-    TLabel* not_allowed = AddHeaderLabel(kHeaderLeft, BottomOf(*info) + 14, Messages.Get(14));
-    AddHeaderLabel(kHeaderLeft, BottomOf(*not_allowed), Messages.Get(15));
+    TLabel* not_allowed = AddHeaderLabel(kHeaderLeft, BottomOf(*info) + 14, Messages.Get(msg::kCannotInstall1));
+    AddHeaderLabel(kHeaderLeft, BottomOf(*not_allowed), Messages.Get(msg::kCannotInstall2));
   }
 }
 
-void TFormSetup::ExtractHeaderFile(const std::string& file_name, std::string& temp_name,
-                                   std::string& temp_path) {
-  TempCopy copy = ExtractToTemp(package_, TempFolder, file_name);
-  temp_name = copy.TempName;
-  temp_path = copy.TempPath;
+// The icon, readme, licence and support library, in the order their blocks follow in the package.
+void TFormSetup::ExtractHeaderFiles() {
+  if (!Header.IconFile.empty()) {
+    ExtractHeaderFile(kIconFile);
+    LoadHeaderIcon();
+  }
+  if (!Header.ReadmeFile.empty()) {
+    ExtractHeaderFile(kReadmeFile);
+  } else {
+    BtnReadme.SetEnabled(false);
+  }
+  if (!Header.LicenseFile.empty()) ExtractHeaderFile(kLicenseFile);
+  if (!Header.LibraryFile.empty()) ExtractHeaderFile(kLibraryFile);
+}
+
+void TFormSetup::ExtractHeaderFile(HeaderFile file) {
+  TempCopy copy = ExtractToTemp(package_, TempFolder, HeaderFileField(Header, file));
+  HeaderFiles[file].TempName = copy.TempName;
+  HeaderFiles[file].TempPath = copy.TempPath;
 }
 
 void TFormSetup::LoadHeaderIcon() {
-  icon_.Reset(LoadIconFile(IconTempPath, 32));
+  const std::string& path = HeaderFiles[kIconFile].TempPath;
+  icon_.Reset(LoadIconFile(path, 32));
   if (!icon_.Get()) {
-    throw EInOutError("The icon " + IconTempPath + " of the setup package cannot be shown (error " +
+    throw EInOutError("The icon " + path + " of the setup package cannot be shown (error " +
                       std::to_string(GetLastError()) + ")");
   }
   ImageIconTop.SetIcon(icon_.Get());
   ImageIconBottom.SetIcon(icon_.Get());
-  small_icon_.Reset(LoadIconFile(IconTempPath, GetSystemMetrics(SM_CXSMICON)));
+  small_icon_.Reset(LoadIconFile(path, GetSystemMetrics(SM_CXSMICON)));
   SendMessageA(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
   SendMessageA(Handle(), WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(small_icon_.Get() ? small_icon_.Get() : icon_.Get()));
 }
 
-bool TFormSetup::WriteSetupValue() {
-  HKEY key = nullptr;
-  // KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE
-  constexpr REGSAM kAccess = 0x2001F;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSetupValueKey, 0, nullptr, 0, kAccess, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  std::string path = OwnPath();
-  LONG result = RegSetValueExA(key, "Setup", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                               static_cast<DWORD>(path.size() + 1));
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS;
+void TFormSetup::AddFolderFields() {
+  Folders.Special = SpecialFolders();
+  AddBuiltInFolders(Folders.Special, Messages, Header.AppFolder, Header.AppCommonFolder, Header.AppMenuFolder);
 }
 
-void TFormSetup::ReadFolderFields() {
-  SpecialFolders = vantrell::SpecialFolders();
-  std::string app_folder = ReadField();
-  std::string app_common_folder = ReadField();
-  std::string app_menu_folder = ReadField();
-  AddBuiltInFolders(SpecialFolders, Messages, app_folder, app_common_folder, app_menu_folder);
-}
-
-void TFormSetup::ReadBackgroundFields() {
-  std::string picture = ReadField();
-  if (!picture.empty()) ExtractHeaderFile(picture, BackgroundTempName, BackgroundTempPath);
-  BackgroundTopText = ReadField();
-  BackgroundBottomText = ReadField();
+void TFormSetup::ApplyBackgroundFields() {
+  if (!Header.BackgroundFile.empty()) ExtractHeaderFile(kBackgroundFile);
   ApplyBackgroundSettings();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/util/exceptions.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 #include "ui/ui_test_support.h"
 
@@ -42,23 +42,6 @@ std::string OwnPath() {
 }
 
 using HeaderFieldsTest = MainWindowTest;
-
-TEST_F(HeaderFieldsTest, ReadFieldStopsAtTheEndOfTheText) {
-  TFormSetup form(application_, scratch_.Path("none.pkg"));
-  form.HeaderScript = "a\fbb\f\fc";
-  EXPECT_EQ(form.HeaderPos(), 0u);
-  struct Step {
-    const char* field;
-    size_t header_pos;  // counted from 1: the form feed of the field just read
-  };
-  const Step steps[] = {{"a", 2}, {"bb", 5}, {"", 6}};
-  for (const Step& step : steps) {
-    EXPECT_EQ(form.ReadField(), step.field);
-    EXPECT_EQ(form.HeaderPos(), step.header_pos) << step.field;
-  }
-  EXPECT_THROW(form.ReadField(), EPackageDamaged) << "the last field has no form feed";
-  EXPECT_EQ(form.HeaderPos(), 6u);
-}
 
 TEST_F(HeaderFieldsTest, HeaderLineForPublisherAddressAndVersion) {
   struct Control {
@@ -127,8 +110,8 @@ TEST_F(HeaderFieldsTest, HeaderLineForPublisherAddressAndVersion) {
     EXPECT_EQ(outro.Left(), left);
     for (size_t i = 0; i <= c.line.size() + 1; ++i) EXPECT_EQ(form.HeaderLabels[i]->Top(), 7);
 
-    EXPECT_EQ(form.ProductTitle, c.title);
-    EXPECT_EQ(form.PublisherText, c.publisher_text);
+    EXPECT_EQ(form.ProductTitle(), c.title);
+    EXPECT_EQ(PublisherText(form.Header), c.publisher_text);
     EXPECT_EQ(form.Caption(), std::string(c.title) + " Setup");
     EXPECT_EQ(application_.Title(), std::string(c.title) + " Setup");
     EXPECT_EQ(form.BtnInstall.Hint(), "Installs " + std::string(c.title) + " with the usual parts");
@@ -165,7 +148,7 @@ TEST_F(HeaderFieldsTest, ReleaseDateInTheLongDateFormatAndTheInfoLineBelowIt) {
     header.Fields.ReleaseDate = c.day;
     ASSERT_EQ(Open(header), "");
     TFormSetup& form = Form();
-    EXPECT_EQ(form.ReleaseDate, c.day);
+    EXPECT_EQ(form.Header.ReleaseDate, c.day);
     const TLabel& outro = *form.HeaderLabels[3];
     const TLabel& date = *form.HeaderLabels[4];
     const TLabel& info = *form.HeaderLabels[5];
@@ -217,10 +200,10 @@ TEST_F(HeaderFieldsTest, HeaderFilesGoToTheTemporaryFolder) {
     std::string name, temp_name, temp_path, content;
   };
   const Case cases[] = {
-      {"demo.ico", form.IconTempName, form.IconTempPath, header.Icon},
-      {"readme.txt", form.ReadmeTempName, form.ReadmeTempPath, header.Readme},
-      {"license.rtf", form.LicenseTempName, form.LicenseTempPath, header.License},
-      {"support.dll", form.LibraryTempName, form.LibraryTempPath, header.Library},
+      {"demo.ico", form.HeaderFiles[kIconFile].TempName, form.HeaderFiles[kIconFile].TempPath, header.Icon},
+      {"readme.txt", form.HeaderFiles[kReadmeFile].TempName, form.HeaderFiles[kReadmeFile].TempPath, header.Readme},
+      {"license.rtf", form.HeaderFiles[kLicenseFile].TempName, form.HeaderFiles[kLicenseFile].TempPath, header.License},
+      {"support.dll", form.HeaderFiles[kLibraryFile].TempName, form.HeaderFiles[kLibraryFile].TempPath, header.Library},
   };
   std::vector<std::string> written;
   for (const Case& c : cases) {
@@ -255,8 +238,8 @@ TEST_F(HeaderFieldsTest, NameTakenInTheTemporaryFolderIsNotInTheWay) {
   std::string taken = std::string(temp) + "vantrell-taken.ico";
   std::ofstream(taken) << "someone else's";
   ASSERT_EQ(Open(header), "");
-  EXPECT_EQ(Form().IconTempName, Form().TempFolder + "vantrell-taken.ico");
-  EXPECT_EQ(Form().IconTempPath, Form().IconTempName);
+  EXPECT_EQ(Form().HeaderFiles[kIconFile].TempName, Form().TempFolder + "vantrell-taken.ico");
+  EXPECT_EQ(Form().HeaderFiles[kIconFile].TempPath, Form().HeaderFiles[kIconFile].TempName);
   EXPECT_EQ(ReadWhole(taken), "someone else's");
   EXPECT_NE(Form().ImageIconTop.Icon(), nullptr);
   Close();
@@ -269,8 +252,8 @@ TEST_F(HeaderFieldsTest, NoReadmeDisablesItsButton) {
   header.Fields = SampleFields();
   ASSERT_EQ(Open(header), "");
   EXPECT_FALSE(Form().BtnReadme.Enabled());
-  EXPECT_EQ(Form().ReadmeTempName, "");
-  EXPECT_EQ(Form().ReadmeTempPath, "");
+  EXPECT_EQ(Form().HeaderFiles[kReadmeFile].TempName, "");
+  EXPECT_EQ(Form().HeaderFiles[kReadmeFile].TempPath, "");
   EXPECT_EQ(Form().ImageIconTop.Icon(), nullptr);
   EXPECT_TRUE(Form().CanInstall);
   EXPECT_TRUE(Form().BtnInstall.Enabled());
@@ -318,7 +301,7 @@ TEST_F(HeaderFieldsTest, RefusedSetupValueShowsTheNoticeAndDisablesTheButtons) {
   EXPECT_EQ(advice.Caption(), "Ask your administrator.");
   EXPECT_EQ(advice.Left(), 7);
   EXPECT_EQ(advice.Top(), Bottom(notice));
-  EXPECT_EQ(form.SpecialFolders.size(), 3u) << "the folder fields are still read";
+  EXPECT_EQ(form.Folders.Special.size(), 3u) << "the folder fields are still read";
 }
 
 TEST_F(HeaderFieldsTest, FolderFieldsMakeTheFirstSpecialFolders) {
@@ -342,16 +325,16 @@ TEST_F(HeaderFieldsTest, FolderFieldsMakeTheFirstSpecialFolders) {
     header.Fields.AppMenuFolder = c.menu;
     ASSERT_EQ(Open(header), "");
     TFormSetup& form = Form();
-    ASSERT_EQ(form.SpecialFolders.size(), c.keys.size());
-    for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(form.SpecialFolders.Key(i), c.keys[i]);
+    ASSERT_EQ(form.Folders.Special.size(), c.keys.size());
+    for (size_t i = 0; i < c.keys.size(); ++i) EXPECT_EQ(form.Folders.Special.Key(i), c.keys[i]);
     if (c.keys.size() == 3) {
-      EXPECT_EQ(form.SpecialFolders[0].Caption, "&Application folder");
-      EXPECT_EQ(form.SpecialFolders[0].Path, c.app) << "stored as read";
-      EXPECT_FALSE(form.SpecialFolders[0].Shared);
-      EXPECT_EQ(form.SpecialFolders[1].Caption, "&Common folder");
-      EXPECT_TRUE(form.SpecialFolders[1].Shared);
-      EXPECT_EQ(form.SpecialFolders[2].Caption, "&Program menu");
-      EXPECT_FALSE(form.SpecialFolders[2].Shared);
+      EXPECT_EQ(form.Folders.Special[0].Caption, "&Application folder");
+      EXPECT_EQ(form.Folders.Special[0].Path, c.app) << "stored as read";
+      EXPECT_FALSE(form.Folders.Special[0].Shared);
+      EXPECT_EQ(form.Folders.Special[1].Caption, "&Common folder");
+      EXPECT_TRUE(form.Folders.Special[1].Shared);
+      EXPECT_EQ(form.Folders.Special[2].Caption, "&Program menu");
+      EXPECT_FALSE(form.Folders.Special[2].Shared);
     }
     // Without the background the trailer byte follows the form feed of field 14.
     EXPECT_EQ(form.HeaderPos(), form.HeaderScript.size() - 1);
@@ -369,12 +352,12 @@ TEST_F(HeaderFieldsTest, BackgroundFieldsWithTheBackground) {
   header.Picture = "BM picture";
   ASSERT_EQ(Open(header), "");
   TFormSetup& form = Form();
-  EXPECT_EQ(form.BackgroundTempName, form.TempFolder + "back.bmp");
-  EXPECT_EQ(ReadWhole(form.BackgroundTempPath), "BM picture");
-  EXPECT_EQ(form.BackgroundTopText, "Vantrell Demo");
-  EXPECT_EQ(form.BackgroundBottomText, "(c) Mirelda");
+  EXPECT_EQ(form.HeaderFiles[kBackgroundFile].TempName, form.TempFolder + "back.bmp");
+  EXPECT_EQ(ReadWhole(form.HeaderFiles[kBackgroundFile].TempPath), "BM picture");
+  EXPECT_EQ(form.Header.TopText, "Vantrell Demo");
+  EXPECT_EQ(form.Header.BottomText, "(c) Mirelda");
   EXPECT_EQ(form.HeaderPos(), form.HeaderScript.size() - 1) << "17 fields and the trailer byte";
-  std::string picture = form.BackgroundTempPath;
+  std::string picture = form.HeaderFiles[kBackgroundFile].TempPath;
   Close();
   EXPECT_FALSE(Exists(picture));
 }

@@ -1,159 +1,95 @@
 // The preparation sequence: before the message loop starts, the support library is asked whether
 // to go on, the folders are completed, the rest of the installation script is read in package
-// order, the component selection is settled and the component tree is filled.
+// order, an earlier installation is read back, the component selection is settled and the
+// component tree is filled.
 #include "core/folders/folder_variables.h"
 #include "core/folders/special_folders.h"
-#include "core/script/registry_script.h"
+#include "core/install/install_log.h"
 #include "core/script/script_source.h"
 #include "core/script/setup_script.h"
+#include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
-#include "engine/setup/form_setup.h"
+#include "engine/install/log_file.h"
+#include "engine/setup/maker_values.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 
 void TFormSetup::Prepare() {
-  // 1. Once per process.
-  if (Prepared) return;
-  Prepared = true;
+  if (prepared_) return;
+  prepared_ = true;
 
-  // 2. The support library and its first routines (an empty path loads nothing).
-  SupportLibrary.Load(LibraryTempPath);
+  // The support library and its first routines (an empty path loads nothing).
+  SupportLibrary.Load(HeaderFiles[kLibraryFile].TempPath);
 
-  // 3. Its veto: the message loop ends as soon as it starts; nothing more is read.
+  // Its veto: the message loop ends as soon as it starts; nothing more is read.
   if (!SupportLibrary.AllowInstallation(Handle())) {
     PostMessageA(Handle(), WM_QUIT, 0, 0);
     return;
   }
 
-  // 4.
   if (BackgroundEnabled != 0) ShowBackgroundWindow();
 
-  // 5. to 8. The folders: the system's, the library's, then every named folder expanded in list
-  // order, so that one may build on a folder listed before it.
-  Folders = ReadSystemFoldersFromWindows();
-  SystemFoldersText = SupportLibrary.GetSystemFolders();
-  AddInstallFolders(SpecialFolders, SupportLibrary.GetInstallFolders());
-  ExpandSpecialFolderPaths(SpecialFolders, Folders, SystemFoldersText);
+  // The folders: the system's, the library's, then every named folder expanded in list order,
+  // so that one may build on a folder listed before it.
+  Folders.System = ReadSystemFoldersFromWindows();
+  Folders.SystemFoldersText = SupportLibrary.GetSystemFolders();
+  AddInstallFolders(Folders.Special, SupportLibrary.GetInstallFolders());
+  ExpandSpecialFolderPaths(Folders.Special, Folders.System, Folders.SystemFoldersText);
 
-  // 9. The header files are the first data files, in this order, only those present.
-  ExtractedFiles.clear();
-  ExtractedTempPaths.clear();
-  const std::pair<const std::string*, const std::string*> header_files[] = {
-      {&IconTempName, &IconTempPath},
-      {&ReadmeTempName, &ReadmeTempPath},
-      {&LicenseTempName, &LicenseTempPath},
-      {&LibraryTempName, &LibraryTempPath},
-      {&BackgroundTempName, &BackgroundTempPath},
-  };
-  for (const auto& [name, path] : header_files) {
-    if (name->empty()) continue;
-    ExtractedFiles.push_back(*name);
-    ExtractedTempPaths.push_back(path->empty() ? *name : *path);
-  }
+  // The header files are the first data files, in their fixed order, only those present.
+  Extracted = ListExtractedFiles(HeaderFiles);
 
-  // 10. The script sections in package order; a package that contradicts itself stops here,
+  // The script sections in package order; a package that contradicts itself stops here,
   // before anything indexes with its numbers.
-  ReadComponents();
-  ReadDataFiles();
-  ReadFolderTrees();
-  ReadRegistryScript();
-  ReadFileTypes();
-  ReadFinishOptions();
-  ReadLogProgram();
-  vantrell::CheckScriptIndices(ScriptParts{Components, DataFiles, RegistryScript, FileTypes, FinishOptions});
+  PackageScriptSource source(package_);
+  Script = ReadSetupScript(source, Extracted.Names.size(), TopLevelFolderExpander());
+  CheckScriptIndices(Script);
 
-  // 11.
   ReadPreviousLog();
 
-  // 12. The library's presets, component by component in list order.
+  // The library's presets, component by component in list order.
   SupportLibrary.LookUpGetComponentSelection();
   if (SupportLibrary.HasGetComponentSelection()) {
-    for (TComponentData& c : Components) SupportLibrary.GetComponentSelection(c.Name, c.Optional, c.Selected);
+    for (TComponentData& c : Script.Components) SupportLibrary.GetComponentSelection(c.Name, c.Optional, c.Selected);
   }
 
-  // 13. to 16.
+  // What the components page starts from: the dependencies applied, the folders under their
+  // final names, the optional components in the tree.
   UpdateRequired();
   RefreshFolderPaths();
   BuildComponentTree(true);
   if (TreeComponents.GetFirstNode() == nullptr) BtnComponents.SetEnabled(false);
 }
 
-ExpandedPath TFormSetup::ExpandFolderVariable(const std::string& path) const {
-  return vantrell::ExpandFolderVariable(path, SpecialFolders, Folders, SystemFoldersText);
+void TFormSetup::ReadPreviousLog() {
+  Previous.LogPath = RecordedLogPath(Header.ProductName);
+  if (Previous.LogPath.empty()) return;
+  if (!IsExistingFile(Previous.LogPath)) {
+    Previous.LogPath.clear();
+    return;
+  }
+
+  // A log that exists but cannot be opened is the one error that leaves.
+  FileLogLineReader reader(Previous.LogPath);
+  PreviousLogTargets targets;
+  targets.Folders = &Folders.Special;
+  targets.Components = &Script.Components;
+  targets.FileTypes = &Script.FileTypes;
+  targets.OldFiles = &Previous.OldFiles;
+  targets.RegistryLog = &Previous.RegistryLog;
+  targets.FileExists = IsExistingFile;
+  targets.ShowNotice = [this](const std::string& title, int32_t date) { ShowPreviousNotice(title, date); };
+  ReadPreviousLogLines(reader, targets);
 }
 
 FolderExpander TFormSetup::TopLevelFolderExpander() const {
   return [this](const std::string& name) {
-    ExpandedPath expanded = ExpandFolderVariable(name);
+    ExpandedPath expanded = Folders.Expand(name);
     return FolderExpansion{expanded.Text, expanded.Shared};
   };
 }
 
-// -- Section readers: plain reads from the first volume, at the package's current position.
-
-void TFormSetup::ReadComponents() {
-  PackageScriptSource source(package_);
-  for (TComponentData& c : vantrell::ReadComponents(source)) Components.push_back(std::move(c));
-}
-
-void TFormSetup::ReadDataFiles() {
-  PackageScriptSource source(package_);
-  DataFiles = vantrell::ReadDataFiles(source, ExtractedFiles.size());
-}
-
-void TFormSetup::ReadFolderTrees() {
-  PackageScriptSource source(package_);
-  vantrell::ReadFolderTrees(source, Components, TopLevelFolderExpander());
-}
-
-void TFormSetup::ReadRegistryScript() {
-  PackageScriptSource source(package_);
-  RegistryScript = vantrell::ReadRegistryScript(source);
-}
-
-void TFormSetup::ReadFileTypes() {
-  PackageScriptSource source(package_);
-  for (TFileType& t : vantrell::ReadFileTypes(source)) FileTypes.push_back(std::move(t));
-}
-
-void TFormSetup::ReadFinishOptions() {
-  PackageScriptSource source(package_);
-  vantrell::ReadFinishOptions(source, FinishOptions);
-}
-
-void TFormSetup::ReadLogProgram() {
-  PackageScriptSource source(package_);
-  vantrell::ReadLogProgram(source, FinishOptions);
-}
-
-// -- Operations on the components
-
-void TFormSetup::UpdateRequired() {
-  vantrell::UpdateRequired(Components);
-  UpdateStateImages(ComponentNodes, Components);
-  // Top-level nodes only: detail nodes carry no state image.
-  for (TTreeNode* node = TreeComponents.GetFirstNode(); node; node = node->GetNextSibling()) {
-    if (const auto* c = static_cast<const TComponentData*>(node->Data()))
-      node->SetStateIndex(ComponentStateImage(*c));
-  }
-}
-
-void TFormSetup::BuildComponentTree(bool only_optional) {
-  ComponentNodes = vantrell::BuildComponentTree(Components, only_optional);
-  // The detail nodes go with the old nodes.
-  DetailNodesBuilt = false;
-  TreeComponents.BeginUpdate();
-  TreeComponents.Clear();
-  for (const ComponentTreeNode& n : ComponentNodes) {
-    TTreeNode* node = TreeComponents.AddChild(nullptr, n.Text);
-    node->SetImageIndex(n.ImageIndex);
-    node->SetSelectedIndex(n.SelectedIndex);
-    node->SetStateIndex(n.StateIndex);
-    node->SetData(&Components[n.Component]);
-  }
-  TreeComponents.EndUpdate();
-}
-
-void TFormSetup::RefreshFolderPaths() { vantrell::RefreshFolderPaths(Components, TopLevelFolderExpander()); }
+void TFormSetup::RefreshFolderPaths() { vantrell::RefreshFolderPaths(Script.Components, TopLevelFolderExpander()); }
 
 }  // namespace vantrell

@@ -10,7 +10,7 @@
 #include "core/util/exceptions.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/script/sample_library_test_support.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 namespace {
@@ -123,15 +123,15 @@ class PreparationTest : public ::testing::Test {
   // file 0, so the script must count one header file).
   TFormSetup& Form(const SetupScript& script, bool with_library = true) {
     form_ = std::make_unique<TFormSetup>(application_, WritePackage(script));
-    form_->RemovesOwnFileAtEnd = false;
+    form_->Seams.RemovesOwnFileAtEnd = false;
     form_->FormCreate();
-    AddBuiltInFolders(form_->SpecialFolders, form_->Messages, "%PROGRAMFILES%\\Demo",
+    AddBuiltInFolders(form_->Folders.Special, form_->Messages, "%PROGRAMFILES%\\Demo",
                       "%COMMONFILES%\\Mirelda", "%PROGRAMSMENU%\\Demo");
     if (with_library) {
-      form_->LibraryTempName = scratch_.Path("support.dll");
-      form_->LibraryTempPath = form_->LibraryTempName;
+      form_->HeaderFiles[kLibraryFile].TempName = scratch_.Path("support.dll");
+      form_->HeaderFiles[kLibraryFile].TempPath = form_->HeaderFiles[kLibraryFile].TempName;
       EXPECT_TRUE(
-          CopyFileA(BesideThisProgram("sample_support.dll").c_str(), form_->LibraryTempPath.c_str(), FALSE));
+          CopyFileA(BesideThisProgram("sample_support.dll").c_str(), form_->HeaderFiles[kLibraryFile].TempPath.c_str(), FALSE));
     }
     return *form_;
   }
@@ -157,15 +157,15 @@ class PreparationTest : public ::testing::Test {
 TEST_F(PreparationTest, VetoPostsQuitReadsNothingAndTheTemporaryFilesStillGo) {
   Set("VANTRELL_SAMPLE_VETO", "1");
   TFormSetup& form = Form(SampleScript(1));
-  const std::string library = form.LibraryTempPath;
+  const std::string library = form.HeaderFiles[kLibraryFile].TempPath;
   form.Prepare();
 
   EXPECT_NE(Record().find("AllowInstallation window="), std::string::npos);
   EXPECT_EQ(Record().find("GetSystemFolders"), std::string::npos) << Record();
-  EXPECT_TRUE(form.Components.empty());
-  EXPECT_EQ(form.DataFiles.Count(), 0u);
-  EXPECT_TRUE(form.Folders.WindowsFolder.empty()) << "the system folders are not read";
-  EXPECT_EQ(form.SpecialFolders[0].Path, "%PROGRAMFILES%\\Demo") << "no folder is expanded";
+  EXPECT_TRUE(form.Script.Components.empty());
+  EXPECT_EQ(form.Script.DataFiles.Count(), 0u);
+  EXPECT_TRUE(form.Folders.System.WindowsFolder.empty()) << "the system folders are not read";
+  EXPECT_EQ(form.Folders.Special[0].Path, "%PROGRAMFILES%\\Demo") << "no folder is expanded";
   uint8_t next = 0;
   form.PackageFile().ReadExact(&next, 1);
   EXPECT_EQ(next, 4) << "the package still stands on the component count";
@@ -185,14 +185,14 @@ TEST_F(PreparationTest, WithoutALibraryTheFoldersAreTheHeadersAndTheSystemsOnly)
   TFormSetup& form = Form(SampleScript(), false);
   form.Prepare();
   EXPECT_FALSE(form.SupportLibrary.IsLoaded());
-  ASSERT_EQ(form.SpecialFolders.size(), 3u);
-  EXPECT_FALSE(form.Folders.ProgramFilesFolder.empty());
-  EXPECT_EQ(form.SpecialFolders[0].Path, form.Folders.ProgramFilesFolder + "\\Demo");
-  EXPECT_EQ(form.SpecialFolders[1].Path, form.Folders.CommonFilesFolder + "\\Mirelda");
-  EXPECT_EQ(form.SystemFoldersText, "");
+  ASSERT_EQ(form.Folders.Special.size(), 3u);
+  EXPECT_FALSE(form.Folders.System.ProgramFilesFolder.empty());
+  EXPECT_EQ(form.Folders.Special[0].Path, form.Folders.System.ProgramFilesFolder + "\\Demo");
+  EXPECT_EQ(form.Folders.Special[1].Path, form.Folders.System.CommonFilesFolder + "\\Mirelda");
+  EXPECT_EQ(form.Folders.SystemFoldersText, "");
   // Unknown variables stay as they are.
-  EXPECT_EQ(form.Components[1].RootFolder->Children[0].Entry, "%data%\\tools");
-  EXPECT_EQ(form.Components[0].RootFolder->Children[0].Entry, form.Folders.ProgramFilesFolder + "\\Demo");
+  EXPECT_EQ(form.Script.Components[1].RootFolder->Children[0].Entry, "%data%\\tools");
+  EXPECT_EQ(form.Script.Components[0].RootFolder->Children[0].Entry, form.Folders.System.ProgramFilesFolder + "\\Demo");
   EXPECT_EQ(TreeText(form.TreeComponents), "Tools:0/1 Extras:0/2 Docs:0/1 ");
   EXPECT_TRUE(form.BtnComponents.Enabled());
 }
@@ -205,22 +205,22 @@ TEST_F(PreparationTest, LibraryFoldersJoinTheListInOrderAndExpand) {
   TFormSetup& form = Form(SampleScript(1));
   form.Prepare();
 
-  const std::string app = form.Folders.ProgramFilesFolder + "\\Demo";
-  EXPECT_EQ(form.SystemFoldersText, "%FONTS%*C:\\W\\Fonts%HELP%C:\\W\\Help");
-  ASSERT_EQ(form.SpecialFolders.size(), 5u);
-  EXPECT_EQ(form.SpecialFolders.Key(3), "%DATA%");
-  EXPECT_EQ(form.SpecialFolders[3].Caption, "Data folder");
-  EXPECT_TRUE(form.SpecialFolders[3].Shared);
-  EXPECT_EQ(form.SpecialFolders[3].Path, app + "\\Data")
+  const std::string app = form.Folders.System.ProgramFilesFolder + "\\Demo";
+  EXPECT_EQ(form.Folders.SystemFoldersText, "%FONTS%*C:\\W\\Fonts%HELP%C:\\W\\Help");
+  ASSERT_EQ(form.Folders.Special.size(), 5u);
+  EXPECT_EQ(form.Folders.Special.Key(3), "%DATA%");
+  EXPECT_EQ(form.Folders.Special[3].Caption, "Data folder");
+  EXPECT_TRUE(form.Folders.Special[3].Shared);
+  EXPECT_EQ(form.Folders.Special[3].Path, app + "\\Data")
       << "the trailing backslash goes before the expansion";
-  EXPECT_EQ(form.SpecialFolders.Key(4), "%EXTRA%");
-  EXPECT_FALSE(form.SpecialFolders[4].Shared);
-  EXPECT_EQ(form.SpecialFolders[4].Path, app + "\\Data\\x");
+  EXPECT_EQ(form.Folders.Special.Key(4), "%EXTRA%");
+  EXPECT_FALSE(form.Folders.Special[4].Shared);
+  EXPECT_EQ(form.Folders.Special[4].Path, app + "\\Data\\x");
 
-  const TComponentFolderChild& tools = form.Components[1].RootFolder->Children.at(0);
+  const TComponentFolderChild& tools = form.Script.Components[1].RootFolder->Children.at(0);
   EXPECT_EQ(tools.Entry, app + "\\Data\\tools") << "a lower-case variable is found under its upper-case name";
   EXPECT_TRUE(tools.Folder->Shared);
-  const TComponentFolderChild& fonts = form.Components[2].RootFolder->Children.at(0);
+  const TComponentFolderChild& fonts = form.Script.Components[2].RootFolder->Children.at(0);
   EXPECT_EQ(fonts.Entry, "C:\\W\\Fonts");
   EXPECT_TRUE(fonts.Folder->Shared);
 }
@@ -242,15 +242,15 @@ TEST_F(PreparationTest, LibraryPresetsTheSelectionComponentByComponent) {
   EXPECT_LT(tools, extras);
   EXPECT_LT(extras, docs);
 
-  EXPECT_FALSE(form.Components[1].Optional);
-  EXPECT_TRUE(form.Components[1].Selected);
-  EXPECT_FALSE(form.Components[2].Selected);
-  EXPECT_TRUE(form.Components[3].Optional);
+  EXPECT_FALSE(form.Script.Components[1].Optional);
+  EXPECT_TRUE(form.Script.Components[1].Selected);
+  EXPECT_FALSE(form.Script.Components[2].Selected);
+  EXPECT_TRUE(form.Script.Components[3].Optional);
   // Tools is no longer optional, so the tree leaves it out.
   EXPECT_EQ(TreeText(form.TreeComponents), "Extras:0/1 Docs:0/1 ");
   TTreeNode* first = form.TreeComponents.GetFirstNode();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->Data(), &form.Components[2]);
+  EXPECT_EQ(first->Data(), &form.Script.Components[2]);
 }
 
 TEST_F(PreparationTest, RecordsAndTreeFollowTheScript) {
@@ -258,35 +258,35 @@ TEST_F(PreparationTest, RecordsAndTreeFollowTheScript) {
   script.Components[2].Selected = false;
   script.Components[3].Selected = true;  // Docs needs Tools
   TFormSetup& form = Form(script, false);
-  form.IconTempName = form.TempFolder + "demo.ico";
-  form.IconTempPath = form.IconTempName;
-  form.ReadmeTempName = form.TempFolder + "readme.txt";
-  form.ReadmeTempPath = form.TempFolder + "readme2.txt";  // the plain name was taken
+  form.HeaderFiles[kIconFile].TempName = form.TempFolder + "demo.ico";
+  form.HeaderFiles[kIconFile].TempPath = form.HeaderFiles[kIconFile].TempName;
+  form.HeaderFiles[kReadmeFile].TempName = form.TempFolder + "readme.txt";
+  form.HeaderFiles[kReadmeFile].TempPath = form.TempFolder + "readme2.txt";  // the plain name was taken
   form.Prepare();
 
-  EXPECT_EQ(form.ExtractedFiles, (std::vector<std::string>{form.IconTempName, form.ReadmeTempName}));
-  EXPECT_EQ(form.ExtractedTempPaths, (std::vector<std::string>{form.IconTempPath, form.ReadmeTempPath}));
-  ASSERT_EQ(form.DataFiles.Count(), 5u);
-  EXPECT_EQ(DataFileName(form.DataFiles, form.ExtractedFiles, 1), "readme.txt");
-  EXPECT_EQ(DataFileName(form.DataFiles, form.ExtractedFiles, 4), "UnPentaro.exe");
-  EXPECT_EQ(form.DataFiles.InstalledPaths, std::vector<std::string>(5));
-  EXPECT_EQ(form.RegistryScript, script.RegistryScript);
-  ASSERT_EQ(form.FileTypes.size(), 1u);
-  EXPECT_EQ(form.FileTypes[0].DisplayText, ".dmo -> Demo Document (open)");
-  EXPECT_EQ(form.FinishOptions.RunAfterParameters, "/welcome");
-  EXPECT_EQ(form.FinishOptions.LogProgramParameters, "/bye");
-  EXPECT_EQ(form.FinishOptions.UninstallShortcut, 1);
+  EXPECT_EQ(form.Extracted.Names, (std::vector<std::string>{form.HeaderFiles[kIconFile].TempName, form.HeaderFiles[kReadmeFile].TempName}));
+  EXPECT_EQ(form.Extracted.TempPaths, (std::vector<std::string>{form.HeaderFiles[kIconFile].TempPath, form.HeaderFiles[kReadmeFile].TempPath}));
+  ASSERT_EQ(form.Script.DataFiles.Count(), 5u);
+  EXPECT_EQ(DataFileName(form.Script.DataFiles, form.Extracted.Names, 1), "readme.txt");
+  EXPECT_EQ(DataFileName(form.Script.DataFiles, form.Extracted.Names, 4), "UnPentaro.exe");
+  EXPECT_EQ(form.Script.DataFiles.InstalledPaths, std::vector<std::string>(5));
+  EXPECT_EQ(form.Script.RegistryScript, script.RegistryScript);
+  ASSERT_EQ(form.Script.FileTypes.size(), 1u);
+  EXPECT_EQ(form.Script.FileTypes[0].DisplayText, ".dmo -> Demo Document (open)");
+  EXPECT_EQ(form.Script.Finish.RunAfterParameters, "/welcome");
+  EXPECT_EQ(form.Script.Finish.LogProgramParameters, "/bye");
+  EXPECT_EQ(form.Script.Finish.UninstallShortcut, 1);
   uint8_t next = 0;
   form.PackageFile().ReadExact(&next, 1);
   EXPECT_EQ(next, 'T') << "the sections end where the script ends";
 
-  EXPECT_TRUE(form.Components[1].Required);
+  EXPECT_TRUE(form.Script.Components[1].Required);
   EXPECT_EQ(TreeText(form.TreeComponents), "Tools:0/4 Extras:0/1 Docs:0/2 ");
   ASSERT_EQ(form.ComponentNodes.size(), 3u);
   EXPECT_EQ(form.ComponentNodes[0].StateIndex, kStateFixedTicked);
 
   // Unticking Docs releases Tools in the tree's pictures too.
-  form.Components[3].Selected = false;
+  form.Script.Components[3].Selected = false;
   form.UpdateRequired();
   EXPECT_EQ(TreeText(form.TreeComponents), "Tools:0/1 Extras:0/1 Docs:0/1 ");
   form.BuildComponentTree(false);
@@ -323,7 +323,7 @@ TEST_F(PreparationTest, RunsOnlyOnce) {
   form.Prepare();
   std::string record = Record();
   EXPECT_EQ(record.find("AllowInstallation"), record.rfind("AllowInstallation")) << record;
-  EXPECT_EQ(form.Components.size(), 4u);
+  EXPECT_EQ(form.Script.Components.size(), 4u);
 }
 
 TEST_F(PreparationTest, DamagedPackageIsRefusedBeforeTheWizardOpens) {

@@ -8,7 +8,7 @@
 #include "core/setup/command_line.h"
 #include "core/util/exceptions.h"
 #include "engine/install/shell_link.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "ui/application.h"
 
 namespace vantrell {

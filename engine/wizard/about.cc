@@ -1,10 +1,8 @@
 // The About entry of the window's system menu and its box.
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 namespace {
-
-constexpr UINT kAboutCommand = 1;
 
 // Built into the engine, not taken from the package's messages.
 constexpr const char* kAboutText =
@@ -23,15 +21,5 @@ void TFormSetup::AddAboutEntry() {
 }
 
 void TFormSetup::ShowAbout() { MessageBoxA(Handle(), kAboutText, Caption().c_str(), MB_OK); }
-
-LRESULT TFormSetup::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
-  // The command is compared whole: the entry's identifier lies in the bits the system keeps
-  // for its own commands.
-  if (message == WM_SYSCOMMAND && w_param == kAboutCommand) {
-    ShowAbout();
-    return 0;
-  }
-  return TForm::WndProc(message, w_param, l_param);
-}
 
 }  // namespace vantrell

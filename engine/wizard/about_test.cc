@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {

@@ -1,8 +1,8 @@
 // The rows of the advanced pages, made when a page is entered and destroyed when it is left:
 // a caption, a path edit and a "..." button per folder, a check box per file type.
 #include "engine/folders/dir_sel.h"
-#include "engine/setup/control_ids.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/control_ids.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 namespace {
@@ -77,50 +77,47 @@ std::unique_ptr<TCheckBox> TFormSetup::AddOptionCheckBox(const std::string& capt
 
 void TFormSetup::BuildFolderRows() {
   FolderRows.clear();
-  FolderRows.resize(SpecialFolders.size());
-  for (size_t i = 0; i < SpecialFolders.size(); ++i) {
+  FolderRows.resize(Folders.Special.size());
+  for (size_t i = 0; i < Folders.Special.size(); ++i) {
     TFolderRow& row = FolderRows[i];
-    AddFolderRow(SpecialFolders[i].Caption, static_cast<int>(i), row);
-    row.PathEdit->SetText(SpecialFolders[i].Path);
+    AddFolderRow(Folders.Special[i].Caption, static_cast<int>(i), row);
+    row.PathEdit->SetText(Folders.Special[i].Path);
     row.BrowseButton->OnClick = [this, i] { BtnFolderClick(i); };
   }
 }
 
 void TFormSetup::StoreFolderRows() {
   // Exactly as typed: an empty or malformed path meets its consequences in the installation.
-  for (size_t i = 0; i < FolderRows.size() && i < SpecialFolders.size(); ++i) {
-    if (FolderRows[i].PathEdit) SpecialFolders[i].Path = FolderRows[i].PathEdit->Text();
+  for (size_t i = 0; i < FolderRows.size() && i < Folders.Special.size(); ++i) {
+    if (FolderRows[i].PathEdit) Folders.Special[i].Path = FolderRows[i].PathEdit->Text();
   }
 }
 
-void TFormSetup::DestroyFolderRows() { FolderRows.clear(); }
-
 void TFormSetup::BtnFolderClick(size_t row) {
-  if (row >= FolderRows.size() || row >= SpecialFolders.size() || !FolderRows[row].PathEdit) return;
+  if (row >= FolderRows.size() || row >= Folders.Special.size() || !FolderRows[row].PathEdit) return;
   // OK replaces what was typed; Path itself waits for Proceed.
   std::string path = FolderRows[row].PathEdit->Text();
-  if (ChooseFolder(Handle(), Messages, SpecialFolders[row].Caption, path)) FolderRows[row].PathEdit->SetText(path);
+  if (ChooseFolder(Handle(), Messages, Folders.Special[row].Caption, path)) FolderRows[row].PathEdit->SetText(path);
 }
 
 // --- file-type page
 
 void TFormSetup::BuildFileTypeChecks() {
   FileTypeChecks.clear();
-  FileTypeChecks.resize(FileTypes.size());
-  for (size_t i = 0; i < FileTypes.size(); ++i) {
+  std::vector<TFileType>& types = Script.FileTypes;
+  FileTypeChecks.resize(types.size());
+  for (size_t i = 0; i < types.size(); ++i) {
     // A type known only from the earlier installation is not offered; it keeps its Register.
-    if (FileTypes[i].LogOnly) continue;
-    FileTypeChecks[i] = AddOptionCheckBox(FileTypes[i].DisplayText, control_id::kFileTypeCheckFirst + static_cast<int>(i));
-    FileTypeChecks[i]->SetChecked(FileTypes[i].Register);
+    if (types[i].LogOnly) continue;
+    FileTypeChecks[i] = AddOptionCheckBox(types[i].DisplayText, control_id::kFileTypeCheckFirst + static_cast<int>(i));
+    FileTypeChecks[i]->SetChecked(types[i].Register);
   }
 }
 
 void TFormSetup::StoreFileTypeChecks() {
-  for (size_t i = 0; i < FileTypeChecks.size() && i < FileTypes.size(); ++i) {
-    if (FileTypeChecks[i]) FileTypes[i].Register = FileTypeChecks[i]->Checked();
+  for (size_t i = 0; i < FileTypeChecks.size() && i < Script.FileTypes.size(); ++i) {
+    if (FileTypeChecks[i]) Script.FileTypes[i].Register = FileTypeChecks[i]->Checked();
   }
 }
-
-void TFormSetup::DestroyFileTypeChecks() { FileTypeChecks.clear(); }
 
 }  // namespace vantrell

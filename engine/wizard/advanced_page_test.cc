@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/folders/dir_sel.h"
-#include "engine/setup/control_ids.h"
+#include "engine/wizard/control_ids.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
@@ -100,7 +100,7 @@ TEST_F(AdvancedPageTest, ThreeFolderRowsAtTheirPlaces) {
     EXPECT_EQ(row.CaptionLabel->Left() + row.CaptionLabel->Width(), 163) << "7 pixels left of the edit";
     EXPECT_EQ(row.CaptionLabel->Top(), e.bottom - row.CaptionLabel->Height() - 2);
     EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 127);
-    EXPECT_EQ(row.PathEdit->Text(), f.SpecialFolders[i].Path);
+    EXPECT_EQ(row.PathEdit->Text(), f.Folders.Special[i].Path);
   }
   EXPECT_TRUE(f.FolderRows[0].PathEdit->Focused()) << "the first edit takes the focus";
   // Alt and the caption's letter focus that row's edit.
@@ -120,7 +120,7 @@ TEST_F(AdvancedPageTest, ThreeFolderRowsAtTheirPlaces) {
     f.FolderRows[1].BrowseButton->Click();
   }
   EXPECT_EQ(f.FolderRows[1].PathEdit->Text(), "C:\\Chosen");
-  EXPECT_EQ(f.SpecialFolders[1].Path, typed) << "the folder itself waits for Proceed";
+  EXPECT_EQ(f.Folders.Special[1].Path, typed) << "the folder itself waits for Proceed";
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kFolders);
   f.BtnBack.Click();
   EXPECT_TRUE(f.FolderRows.empty());
@@ -134,8 +134,8 @@ TEST_F(AdvancedPageTest, TypedPathsUnderBackAndProceed) {
   kept.Register = true;
   logged.LogOnly = true;
   logged.Register = false;
-  f.FileTypes = {kept, logged};
-  const std::string before = f.SpecialFolders[0].Path;
+  f.Script.FileTypes = {kept, logged};
+  const std::string before = f.Folders.Special[0].Path;
 
   struct Step {
     const char* name;
@@ -156,10 +156,10 @@ TEST_F(AdvancedPageTest, TypedPathsUnderBackAndProceed) {
   for (const Step& s : steps) {
     s.act();
     EXPECT_EQ(f.Page, s.page) << s.name;
-    EXPECT_EQ(f.SpecialFolders[0].Path, s.stored) << s.name;
+    EXPECT_EQ(f.Folders.Special[0].Path, s.stored) << s.name;
   }
   EXPECT_EQ(f.FolderRows[0].PathEdit->Text(), "");
-  EXPECT_EQ(f.SpecialFolders[1].Path, " X ") << "no trimming";
+  EXPECT_EQ(f.Folders.Special[1].Path, " X ") << "no trimming";
 
   // The file-type page: one check box, none for the type known only from the log.
   f.BtnProceed.Click();
@@ -171,13 +171,13 @@ TEST_F(AdvancedPageTest, TypedPathsUnderBackAndProceed) {
   EXPECT_EQ(SendMessageA(box, BM_GETCHECK, 0, 0), BST_CHECKED);
   SendMessageA(box, BM_CLICK, 0, 0);
   f.BtnBack.Click();  // unticked, then Back: unchanged
-  EXPECT_TRUE(f.FileTypes[0].Register);
+  EXPECT_TRUE(f.Script.FileTypes[0].Register);
   f.BtnProceed.Click();
   SendMessageA(GetDlgItem(f.Handle(), control_id::kFileTypeCheckFirst), BM_CLICK, 0, 0);
   f.BtnProceed.Click();  // unticked, then Proceed: stored
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kComponents);
-  EXPECT_FALSE(f.FileTypes[0].Register);
-  EXPECT_FALSE(f.FileTypes[1].Register) << "kept";
+  EXPECT_FALSE(f.Script.FileTypes[0].Register);
+  EXPECT_FALSE(f.Script.FileTypes[1].Register) << "kept";
   EXPECT_TRUE(f.FileTypeChecks.empty());
 }
 

@@ -1,6 +1,6 @@
 // The wizard's side of the background window: made at start-up, filled from the header when
 // the package asks for it, shown by the preparation behind the wizard.
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 
@@ -10,8 +10,8 @@ void TFormSetup::CreateBackgroundWindow() {
 
 void TFormSetup::ApplyBackgroundSettings() {
   CreateBackgroundWindow();
-  FormBackground->ApplyBackgroundSettings(ReadBackgroundLook(BackgroundSettings), BackgroundTempPath,
-                                          BackgroundTopText, BackgroundBottomText);
+  FormBackground->ApplyBackgroundSettings(ReadBackgroundLook(BackgroundSettings),
+                                          HeaderFiles[kBackgroundFile].TempPath, Header.TopText, Header.BottomText);
 }
 
 // Shows the full-screen background window behind the wizard (BackgroundEnabled is set).

@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include "core/install/install_plan.h"
+#include "core/package/message_ids.h"
 #include "core/script/data_files.h"
 #include "core/util/ansi_case.h"
 #include "core/wizard/size_line.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 namespace {
@@ -52,9 +53,9 @@ int64_t ProgramFilesFreeSpace(const std::string& program_files) {
 }  // namespace
 
 std::string TFormSetup::SizeLine() {
-  SelectedBytes = vantrell::SelectedBytes(Components, DataFiles);
-  int64_t free = FreeSpace ? FreeSpace() : ProgramFilesFreeSpace(Folders.ProgramFilesFolder);
-  return Messages.Format(37, {SizeText(SelectedBytes, DecimalSeparator()), FreeSpaceShare(SelectedBytes, free)});
+  SelectedBytes = vantrell::SelectedBytes(Script.Components, Script.DataFiles);
+  int64_t free = Seams.FreeSpace ? Seams.FreeSpace() : ProgramFilesFreeSpace(Folders.System.ProgramFilesFolder);
+  return Messages.Format(msg::kSizeLine, {SizeText(SelectedBytes, DecimalSeparator()), FreeSpaceShare(SelectedBytes, free)});
 }
 
 void TFormSetup::TreeComponentsChange(TTreeNode*) {
@@ -108,7 +109,7 @@ void TFormSetup::FillDetailNode(TTreeNode* node) {
                                    has_contents, child.Folder.get());
     if (sub && has_contents) UnfilledDetailNodes[sub] = child.Folder.get();
   }
-  const size_t data_files = ExtractedFiles.size() + DataFiles.DataFileNames.size();
+  const size_t data_files = Extracted.Names.size() + Script.DataFiles.DataFileNames.size();
   for (const FolderItem& item : ParseFolderContents(folder.Contents)) {
     switch (item.Kind) {
       case FolderItemKind::File:
@@ -116,7 +117,7 @@ void TFormSetup::FillDetailNode(TTreeNode* node) {
         // The preparation refused items that name no data file; the check keeps the tree safe.
         if (item.DataFile >= data_files) break;
         int image = item.Kind == FolderItemKind::File ? kFileImage : kShortcutImage;
-        AddDetailNode(TreeComponents, node, DataFileName(DataFiles, ExtractedFiles, item.DataFile), image, image);
+        AddDetailNode(TreeComponents, node, DataFileName(Script.DataFiles, Extracted.Names, item.DataFile), image, image);
         break;
       }
       case FolderItemKind::Url:
@@ -148,6 +149,32 @@ void TFormSetup::CheckComponentsDetailClick() {
   // Opening a node scrolls its children into view, which leaves the tree showing the end of
   // the last component: show its beginning, as before the box was ticked.
   if (TTreeNode* first = TreeComponents.GetFirstNode()) first->MakeVisible();
+  TreeComponents.EndUpdate();
+}
+
+void TFormSetup::UpdateRequired() {
+  vantrell::UpdateRequired(Script.Components);
+  UpdateStateImages(ComponentNodes, Script.Components);
+  // Top-level nodes only: detail nodes carry no state image.
+  for (TTreeNode* node = TreeComponents.GetFirstNode(); node; node = node->GetNextSibling()) {
+    if (const auto* c = static_cast<const TComponentData*>(node->Data()))
+      node->SetStateIndex(ComponentStateImage(*c));
+  }
+}
+
+void TFormSetup::BuildComponentTree(bool only_optional) {
+  ComponentNodes = vantrell::BuildComponentTree(Script.Components, only_optional);
+  // The detail nodes go with the old nodes.
+  DetailNodesBuilt = false;
+  TreeComponents.BeginUpdate();
+  TreeComponents.Clear();
+  for (const ComponentTreeNode& n : ComponentNodes) {
+    TTreeNode* node = TreeComponents.AddChild(nullptr, n.Text);
+    node->SetImageIndex(n.ImageIndex);
+    node->SetSelectedIndex(n.SelectedIndex);
+    node->SetStateIndex(n.StateIndex);
+    node->SetData(&Script.Components[n.Component]);
+  }
   TreeComponents.EndUpdate();
 }
 

@@ -42,7 +42,7 @@ class ComponentsPageTest : public MainWindowTest {
     header.Fields = SampleFields();
     header.Messages = MessagesWithSizeLine();
     ASSERT_EQ(Open(header), "");
-    Form().FreeSpace = [] { return int64_t{1} << 32; };
+    Form().Seams.FreeSpace = [] { return int64_t{1} << 32; };
   }
 
   struct Spec {
@@ -54,7 +54,7 @@ class ComponentsPageTest : public MainWindowTest {
   // Components (all in the tree, as on the advanced path) and data files of `sizes`.
   void Use(const std::vector<Spec>& specs, const std::vector<uint32_t>& sizes) {
     TFormSetup& f = Form();
-    f.Components.clear();
+    f.Script.Components.clear();
     for (const Spec& s : specs) {
       TComponentData c;
       c.Name = s.name;
@@ -69,11 +69,11 @@ class ComponentsPageTest : public MainWindowTest {
       child.Folder->FolderName = child.Entry;
       child.Folder->Contents = s.contents;
       c.RootFolder->Children.push_back(std::move(child));
-      f.Components.push_back(std::move(c));
+      f.Script.Components.push_back(std::move(c));
     }
-    f.DataFiles = TDataFiles();
-    for (size_t i = 0; i < sizes.size(); ++i) f.DataFiles.DataFileNames.push_back("file" + std::to_string(i) + ".dat");
-    f.DataFiles.DataFileSizes = sizes;
+    f.Script.DataFiles = TDataFiles();
+    for (size_t i = 0; i < sizes.size(); ++i) f.Script.DataFiles.DataFileNames.push_back("file" + std::to_string(i) + ".dat");
+    f.Script.DataFiles.DataFileSizes = sizes;
     f.UpdateRequired();
     f.BuildComponentTree(false);
   }
@@ -182,7 +182,7 @@ TEST_F(ComponentsPageTest, SpaceOnADetailNodeChangesNothing) {
   WORD key = VK_SPACE;
   f.TreeComponentsKeyDown(key);
   EXPECT_EQ(key, 0) << "consumed";
-  EXPECT_TRUE(f.Components[0].Selected);
+  EXPECT_TRUE(f.Script.Components[0].Selected);
   EXPECT_EQ(f.MemoComponent.Text(), "About Base") << "a file node shows its component's description";
 }
 
@@ -211,11 +211,11 @@ TEST_F(ComponentsPageTest, SizeLineUnitsAndTheFreeSpaceShare) {
     items = EncodeFolderContents({shortcut}) + items;
     Use({{"Base", true, true, {}, items}, {"Off", true, false, {}, FileItems({0})}}, c.sizes);
     int64_t free = c.free;
-    Form().FreeSpace = [free] { return free; };
+    Form().Seams.FreeSpace = [free] { return free; };
     EXPECT_EQ(Form().SizeLine(), c.line) << c.name;
   }
   // The real drive: a figure and a share, whatever the drive holds.
-  Form().FreeSpace = nullptr;
+  Form().Seams.FreeSpace = nullptr;
   EXPECT_EQ(Form().SizeLine().rfind("Size 0.01 kB, ", 0), 0u);
 }
 
@@ -233,14 +233,14 @@ TEST_F(ComponentsPageTest, TogglesUpdateTheSizeLineAndBackRestoresTheEntryTicks)
   EXPECT_EQ(States(), (std::vector<int>{1, 2}));
   EXPECT_EQ(f.SelectedBytes, 1024);
   f.BtnBack.Click();
-  EXPECT_TRUE(f.Components[0].Selected);
-  EXPECT_FALSE(f.Components[1].Selected);
+  EXPECT_TRUE(f.Script.Components[0].Selected);
+  EXPECT_FALSE(f.Script.Components[1].Selected);
   EXPECT_EQ(States(), (std::vector<int>{2, 1})) << "the tree shows the restored ticks";
   // Proceed keeps the ticks (no licence: the installation starts).
   f.BtnComponents.Click();
   Do(Action::kLeft, 1);
   f.BtnProceed.Click();
-  EXPECT_TRUE(f.Components[1].Selected);
+  EXPECT_TRUE(f.Script.Components[1].Selected);
 }
 
 TEST_F(ComponentsPageTest, DetailNodesOfFoldersFilesShortcutsAndAddresses) {
@@ -261,8 +261,8 @@ TEST_F(ComponentsPageTest, DetailNodesOfFoldersFilesShortcutsAndAddresses) {
   docs.Entry = "Docs";
   docs.Folder = std::make_unique<TComponentFolder>();
   docs.Folder->Contents = FileItems({0});
-  f.Components[0].RootFolder->Children[0].Folder->Children.push_back(std::move(docs));
-  f.Components[1].RootFolder->Children.clear();
+  f.Script.Components[0].RootFolder->Children[0].Folder->Children.push_back(std::move(docs));
+  f.Script.Components[1].RootFolder->Children.clear();
   f.BtnAdvanced.Click();
   while (f.Page != TFormSetup::TWizardPage::kComponents) f.BtnProceed.Click();
   EXPECT_FALSE(f.DetailNodesBuilt) << "the box was unticked already: no change, no handler";

@@ -2,7 +2,7 @@
 // shadow colour, counted over the outer height of the window.
 #include "engine/wizard/form_paint.h"
 
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 

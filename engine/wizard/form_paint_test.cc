@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/form_paint.h"
 #include "engine/wizard/wizard_test_support.h"
 

@@ -3,22 +3,23 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 
 // Rich text first; a file that is not rich text is shown as plain text in the window font.
-void TFormSetup::LoadLicense() { MemoLicense.LoadFromFile(LicenseTempPath); }
+void TFormSetup::LoadLicense() { MemoLicense.LoadFromFile(HeaderFiles[kLicenseFile].TempPath); }
 
 void TFormSetup::BtnReadmeClick() {
+  const std::string& readme = HeaderFiles[kReadmeFile].TempPath;
   // A readme that could not be extracted has no path: there is nothing to open.
-  if (ReadmeTempPath.empty()) return;
-  if (ShellOpen) {
-    ShellOpen(Handle(), "open", ReadmeTempPath, SW_SHOWMAXIMIZED);
+  if (readme.empty()) return;
+  if (Seams.ShellOpen) {
+    Seams.ShellOpen(Handle(), "open", readme, SW_SHOWMAXIMIZED);
     return;
   }
   // Nothing is shown when no program opens the file.
-  ShellExecuteA(Handle(), "open", ReadmeTempPath.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
+  ShellExecuteA(Handle(), "open", readme.c_str(), nullptr, nullptr, SW_SHOWMAXIMIZED);
 }
 
 }  // namespace vantrell

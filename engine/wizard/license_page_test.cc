@@ -65,13 +65,13 @@ TEST_F(LicensePageTest, ReadmeOpenedThroughTheShell) {
   ASSERT_EQ(Open(header), "");
   TFormSetup& f = Form();
   std::vector<std::string> calls;
-  f.ShellOpen = [&](HWND owner, const std::string& verb, const std::string& file, int show) {
+  f.Seams.ShellOpen = [&](HWND owner, const std::string& verb, const std::string& file, int show) {
     EXPECT_EQ(owner, f.Handle());
     calls.push_back(verb + " " + file + " " + std::to_string(show));
   };
   EXPECT_TRUE(f.BtnReadme.Enabled());
   SendMessageA(f.BtnReadme.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(calls, std::vector<std::string>{"open " + f.ReadmeTempPath + " 3"});
+  EXPECT_EQ(calls, std::vector<std::string>{"open " + f.HeaderFiles[kReadmeFile].TempPath + " 3"});
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kMain);
 }
 
@@ -85,8 +85,8 @@ TEST_F(LicensePageTest, ReadmeThatCouldNotBeExtractedLeavesTheButtonDisabled) {
   TFormSetup& f = Form();
   EXPECT_FALSE(f.BtnReadme.Enabled());
   int calls = 0;
-  f.ShellOpen = [&](HWND, const std::string&, const std::string&, int) { ++calls; };
-  f.BtnReadmeClick();
+  f.Seams.ShellOpen = [&](HWND, const std::string&, const std::string&, int) { ++calls; };
+  f.BtnReadme.Click();
   EXPECT_EQ(calls, 0) << "never with an empty name";
 }
 

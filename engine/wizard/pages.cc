@@ -4,13 +4,13 @@
 
 #include <vector>
 
-#include "engine/setup/form_setup.h"
+#include "core/package/message_ids.h"
+#include "engine/wizard/form_setup.h"
 
 namespace vantrell {
 
 void TFormSetup::BindWizardHandlers() {
   OnPaint = [this](HDC dc) { FormPaint(dc); };
-  OnActivate = [this] { FormActivate(); };
   BtnInstall.OnClick = [this] { BtnInstallClick(); };
   BtnReadme.OnClick = [this] { BtnReadmeClick(); };
   BtnComponents.OnClick = [this] { BtnComponentsClick(); };
@@ -18,6 +18,8 @@ void TFormSetup::BindWizardHandlers() {
   BtnLicenseYes.OnClick = [this] { BtnLicenseYesClick(); };
   BtnDone.OnClick = [this] { BtnDoneClick(); };
   BtnRebootNow.OnClick = [this] { BtnRebootNowClick(); };
+  for (TButton* button : {&BtnExit, &BtnLicenseNo, &BtnAbort, &BtnRebootLater})
+    button->OnClick = [this] { BtnExitClick(); };
   CheckComponentsDetail.OnClick = [this] { CheckComponentsDetailClick(); };
   TreeComponents.OnChange = [this](TTreeNode* node) { TreeComponentsChange(node); };
   TreeComponents.OnMouseDown = [this](TMouseButton button, int x, int y) {
@@ -55,14 +57,20 @@ void TFormSetup::ShowMainPage() {
   Page = TWizardPage::kMain;
 }
 
+void TFormSetup::BtnExitClick() { Close(); }
+
+void TFormSetup::StartInstallation() {
+  Page = TWizardPage::kProgress;
+  Seams.StartInstallation ? Seams.StartInstallation() : RunInstallation();
+}
+
 void TFormSetup::BtnInstallClick() {
-  if (!LicenseTempPath.empty()) {
+  if (!HeaderFiles[kLicenseFile].TempPath.empty()) {
     EnterLicensePage();
     return;
   }
   HideMainPage();
-  Page = TWizardPage::kProgress;
-  StartInstallation ? StartInstallation() : RunInstallation();
+  StartInstallation();
 }
 
 // --- licence page
@@ -70,9 +78,9 @@ void TFormSetup::BtnInstallClick() {
 namespace {
 
 void SetLicenseTexts(TFormSetup& form) {
-  form.LabelLicense.SetCaption(form.Messages.Get(16));
-  form.BtnLicenseYes.SetCaption(form.Messages.Get(17));
-  form.BtnLicenseNo.SetCaption(form.Messages.Get(18));
+  form.LabelLicense.SetCaption(form.Messages.Get(msg::kLicenseQuestion));
+  form.BtnLicenseYes.SetCaption(form.Messages.Get(msg::kLicenseYes));
+  form.BtnLicenseNo.SetCaption(form.Messages.Get(msg::kLicenseNo));
 }
 
 }  // namespace
@@ -111,8 +119,7 @@ void HideLicensePage(TFormSetup& form) {
 
 void TFormSetup::BtnLicenseYesClick() {
   HideLicensePage(*this);
-  Page = TWizardPage::kProgress;
-  StartInstallation ? StartInstallation() : RunInstallation();
+  StartInstallation();
 }
 
 void TFormSetup::BackFromLicense() {
@@ -133,7 +140,7 @@ void TFormSetup::BtnComponentsClick() {
   BtnBack.Show();
   BtnProceed.Show();
   BtnAbort.Show();
-  for (auto it = Components.rbegin(); it != Components.rend(); ++it) it->SavedSelected = it->Selected;
+  for (auto it = Script.Components.rbegin(); it != Script.Components.rend(); ++it) it->SavedSelected = it->Selected;
   Page = TWizardPage::kComponents;
 }
 
@@ -152,7 +159,7 @@ void LeaveComponentsPage(TFormSetup& form) {
   form.TreeComponents.Hide();
   form.MemoComponent.Hide();
   form.LabelLicense.Hide();
-  for (auto it = form.Components.rbegin(); it != form.Components.rend(); ++it)
+  for (auto it = form.Script.Components.rbegin(); it != form.Script.Components.rend(); ++it)
     it->Selected = it->SavedSelected;
   form.UpdateRequired();
 }
@@ -166,9 +173,9 @@ void TFormSetup::BackFromComponentsMain() {
 
 void TFormSetup::BackFromComponentsAdvanced() {
   LeaveComponentsPage(*this);
-  if (!FileTypes.empty()) {
+  if (!Script.FileTypes.empty()) {
     EnterFileTypePage();
-  } else if (!SpecialFolders.empty()) {
+  } else if (!Folders.Special.empty()) {
     BtnAdvancedClick();
   } else {
     // The folder page was passed over on the way here: entering it would come straight back.
@@ -191,7 +198,7 @@ void TFormSetup::ComponentsProceed() {
   MemoLicense.SetFocus();
   BtnBack.OnClick = [this] { BackFromLicense(); };
   Page = TWizardPage::kLicense;
-  if (LicenseTempPath.empty()) {
+  if (HeaderFiles[kLicenseFile].TempPath.empty()) {
     BtnLicenseYesClick();
     return;
   }
@@ -217,29 +224,29 @@ void TFormSetup::BtnAdvancedClick() {
   BtnProceed.Show();
   BtnAbort.Show();
   Page = TWizardPage::kFolders;
-  if (SpecialFolders.empty()) BtnProceed.Click();
+  if (Folders.Special.empty()) BtnProceed.Click();
 }
 
 void TFormSetup::BackFromFolders() {
-  DestroyFolderRows();
+  FolderRows.clear();
   ShowMainPage();
 }
 
 void TFormSetup::FoldersProceed() {
   StoreFolderRows();
   RefreshFolderPaths();
-  if (!FileTypes.empty()) {
+  if (!Script.FileTypes.empty()) {
     EnterFileTypePage();
     return;
   }
-  DestroyFolderRows();
+  FolderRows.clear();
   BuildComponentTree(false);
   EnterComponentsFromAdvanced();
 }
 
 void TFormSetup::EnterFileTypePage() {
-  DestroyFolderRows();
-  LabelIdentity.SetCaption(Messages.Get(34));
+  FolderRows.clear();
+  LabelIdentity.SetCaption(Messages.Get(msg::kFileTypePageHeading));
   LabelIdentity.Show();
   LayoutLeft = 28;
   LayoutTop = LabelIdentity.Top() + LabelIdentity.Height() + 7;
@@ -253,9 +260,9 @@ void TFormSetup::EnterFileTypePage() {
 }
 
 void TFormSetup::BackFromFileTypes() {
-  DestroyFileTypeChecks();
+  FileTypeChecks.clear();
   LabelIdentity.Hide();
-  if (SpecialFolders.empty()) {
+  if (Folders.Special.empty()) {
     ShowMainPage();  // as from the components page: the folder page would come straight back
   } else {
     BtnAdvancedClick();
@@ -264,7 +271,7 @@ void TFormSetup::BackFromFileTypes() {
 
 void TFormSetup::FileTypesProceed() {
   StoreFileTypeChecks();
-  DestroyFileTypeChecks();
+  FileTypeChecks.clear();
   LabelIdentity.Hide();
   BuildComponentTree(false);
   EnterComponentsFromAdvanced();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/setup/control_ids.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/control_ids.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
@@ -218,7 +218,7 @@ TEST_F(PagesTest, LicencePageAndBackToTheMainPage) {
 
 TEST_F(PagesTest, LicenceThatCannotBeLoadedLeavesTheMainPage) {
   TFormSetup& f = OpenSample(true);
-  DeleteFileA(f.LicenseTempPath.c_str());
+  DeleteFileA(f.HeaderFiles[kLicenseFile].TempPath.c_str());
   EXPECT_ANY_THROW(f.BtnInstall.Click());
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kMain);
   EXPECT_EQ(VisibleControls(), kMainPage) << "no page half built";
@@ -239,7 +239,7 @@ void AddComponents(TFormSetup& f) {
     c.Optional = std::string(name) != "Program";
     c.Selected = std::string(name) != "Tools";
     c.RootFolder = std::make_unique<TComponentFolder>();
-    f.Components.push_back(std::move(c));
+    f.Script.Components.push_back(std::move(c));
   }
   f.UpdateRequired();
   f.BuildComponentTree(true);
@@ -255,20 +255,20 @@ TEST_F(PagesTest, ComponentsPageFromTheMainPageRestoresTheSelectionOnBack) {
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kComponents);
   EXPECT_EQ(VisibleControls(), (std::vector<std::string>{"LabelLicense", "TreeComponents", "MemoComponent",
                                                          "BtnBack", "BtnProceed", "BtnAbort"}));
-  f.Components[1].Selected = true;
-  f.Components[2].Selected = false;
+  f.Script.Components[1].Selected = true;
+  f.Script.Components[2].Selected = false;
   f.BtnBack.Click();
   EXPECT_EQ(VisibleControls(), kMainPage);
   EXPECT_TRUE(previous.Visible());
-  EXPECT_FALSE(f.Components[1].Selected) << "the selection of the page's entry";
-  EXPECT_TRUE(f.Components[2].Selected);
+  EXPECT_FALSE(f.Script.Components[1].Selected) << "the selection of the page's entry";
+  EXPECT_TRUE(f.Script.Components[2].Selected);
 
   // Proceed to the licence (none here: the installation starts), keeping the new ticks.
   f.BtnComponents.Click();
-  f.Components[1].Selected = true;
+  f.Script.Components[1].Selected = true;
   f.BtnProceed.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kProgress);
-  EXPECT_TRUE(f.Components[1].Selected);
+  EXPECT_TRUE(f.Script.Components[1].Selected);
   EXPECT_EQ(VisibleControls(), std::vector<std::string>{});
 }
 
@@ -276,7 +276,7 @@ TEST_F(PagesTest, ComponentsProceedWithALicenceAndBackFromIt) {
   TFormSetup& f = OpenSample(true);
   AddComponents(f);
   f.BtnComponents.Click();
-  f.Components[1].Selected = true;
+  f.Script.Components[1].Selected = true;
   f.BtnProceed.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kLicense);
   EXPECT_EQ(VisibleControls(), (std::vector<std::string>{"MemoLicense", "LabelLicense", "BtnLicenseYes",
@@ -284,7 +284,7 @@ TEST_F(PagesTest, ComponentsProceedWithALicenceAndBackFromIt) {
   EXPECT_EQ(f.LabelLicense.Caption(), "Do you accept the licence?");
   f.BtnBack.Click();
   EXPECT_EQ(VisibleControls(), kMainPage);
-  EXPECT_TRUE(f.Components[1].Selected) << "Back from the licence keeps the changed selection";
+  EXPECT_TRUE(f.Script.Components[1].Selected) << "Back from the licence keeps the changed selection";
 }
 
 TEST_F(PagesTest, AdvancedPathWithoutFoldersOrFileTypes) {
@@ -316,7 +316,7 @@ TEST_F(PagesTest, AdvancedPathWithFoldersAndFileTypes) {
   AddComponents(f);
   TFileType type;
   type.DisplayText = ".dmo -> Demo Document";
-  f.FileTypes.push_back(type);
+  f.Script.FileTypes.push_back(type);
   f.BtnAdvanced.Click();
   EXPECT_EQ(f.Page, TFormSetup::TWizardPage::kFolders);
   EXPECT_EQ(f.LayoutLeft, 170);

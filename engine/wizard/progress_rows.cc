@@ -2,16 +2,15 @@
 
 #include <cstdint>
 
-#include "engine/setup/form_setup.h"
 
 namespace vantrell {
 
-TProgressRows::TProgressRows(TFormSetup& form) : form_(form) {}
+TProgressRows::TProgressRows(TForm& form, int top) : form_(form), next_top_(top) {}
 
 TProgressRows::~TProgressRows() { RemoveRows(); }
 
 ProgressRow& TProgressRows::AddRow(const std::string& caption, int64_t maximum) {
-  rows_.push_back(std::make_unique<Row>(form_, caption, maximum));
+  rows_.push_back(std::make_unique<Row>(form_, next_top_, caption, maximum));
   return *rows_.back();
 }
 
@@ -19,23 +18,23 @@ void TProgressRows::RemoveRows() {
   while (!rows_.empty()) rows_.pop_back();
 }
 
-TProgressRows::Row::Row(TFormSetup& form, const std::string& caption, int64_t maximum)
+TProgressRows::Row::Row(TForm& form, int& top, const std::string& caption, int64_t maximum)
     : Label(form), Gauge(form) {
   Label.SetTransparent(true);
   // Captions are paths and product texts: an "&" in them is a letter, not an accelerator.
   Label.SetShowAccelChar(false);
-  Label.SetBounds(7, form.ProgressTop, 0, 0);
+  Label.SetBounds(7, top, 0, 0);
   Label.SetCaption(caption);
   const int h = Label.Height();
   // From now on one line across the row: a new caption is not measured again for every file,
   // and whatever the last one covered is painted over.
   Label.SetAutoSize(false);
   Label.SetBounds(7, Label.Top(), form.ClientWidth() - 14, h);
-  form.ProgressTop += h;
+  top += h;
   Gauge.SetForeColor(kClActiveCaption);
   Gauge.SetBackColor(kClWindow);
-  Gauge.SetBounds(7, form.ProgressTop, form.ClientWidth() - 14, h + 7);
-  form.ProgressTop += h + 14;
+  Gauge.SetBounds(7, top, form.ClientWidth() - 14, h + 7);
+  top += h + 14;
   SetMaximum(maximum);
   Label.Invalidate();
   Gauge.Repaint();

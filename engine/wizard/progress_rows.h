@@ -1,21 +1,21 @@
 #pragma once
-// The installation's progress rows on the main window: a caption over a gauge per phase, stacked
-// down from ProgressTop, each row 7 pixels below the previous bar.
+// The installation's progress rows on a window: a caption over a gauge per phase, stacked down
+// from a given top, each row 7 pixels below the previous bar.
 
 #include <memory>
 #include <vector>
 
 #include "core/install/progress.h"
+#include "ui/form.h"
 #include "ui/gauge.h"
 #include "ui/label.h"
 
 namespace vantrell {
 
-class TFormSetup;
-
 class TProgressRows : public InstallProgress {
  public:
-  explicit TProgressRows(TFormSetup& form);
+  // The first row's caption stands at `top`.
+  TProgressRows(TForm& form, int top);
   ~TProgressRows() override;
   TProgressRows(const TProgressRows&) = delete;
   TProgressRows& operator=(const TProgressRows&) = delete;
@@ -26,13 +26,15 @@ class TProgressRows : public InstallProgress {
   class Row;
 
  private:
-  TFormSetup& form_;
+  TForm& form_;
+  int next_top_;
   std::vector<std::unique_ptr<Row>> rows_;
 };
 
 class TProgressRows::Row : public ProgressRow {
  public:
-  Row(TFormSetup& form, const std::string& caption, int64_t maximum);
+  // Placed at `top`, which then stands below the row.
+  Row(TForm& form, int& top, const std::string& caption, int64_t maximum);
   void SetCaption(const std::string& caption) override;
   void SetMaximum(int64_t maximum) override;
   void SetProgress(int64_t progress) override;

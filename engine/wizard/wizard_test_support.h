@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
-#include "engine/setup/form_setup.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/test_packages.h"
 #include "ui/ui_test_support.h"
 
@@ -132,8 +132,8 @@ class MainWindowTest : public ::testing::Test {
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     form_ = std::make_unique<TFormSetup>(application_, path);
-    form_->RemovesOwnFileAtEnd = false;
-    form_->StartInstallation = [this] { ++installations_; };
+    form_->Seams.RemovesOwnFileAtEnd = false;
+    form_->Seams.StartInstallation = [this] { ++installations_; };
     form_->FormCreate();
     std::string error;
     try {

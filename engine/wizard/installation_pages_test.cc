@@ -1,8 +1,6 @@
 // The installation inside the test program, on packages that vpack's library builds into a
 // scratch folder: where each error goes, the end pages, the restart request, the progress rows
 // and the removal of what an earlier installation left.
-#include "engine/install/installation.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,8 +10,8 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/install/manifest_packages.h"
-#include "engine/setup/form_setup.h"
-#include "engine/wizard/progress_rows.h"
+#include "engine/setup/maker_values.h"
+#include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
@@ -85,8 +83,8 @@ class InstallationTest : public ::testing::Test {
     const std::string package = scratch_.Path("setup" + std::to_string(++packages_) + ".pkg");
     install_test::BuildManifestPackage(manifest, scratch_.Path(), package);
     form_ = std::make_unique<TFormSetup>(application_, package);
-    form_->RemovesOwnFileAtEnd = false;
-    form_->RestartWindows = [this] {
+    form_->Seams.RemovesOwnFileAtEnd = false;
+    form_->Seams.RestartWindows = [this] {
       ++restarts_;
       return restart_works_;
     };
@@ -102,7 +100,7 @@ class InstallationTest : public ::testing::Test {
     form_.reset();
   }
 
-  std::string Log() { return Win32ReadFile(form_->LogPath); }
+  std::string Log() { return Win32ReadFile(form_->Previous.LogPath); }
 
   testing::Win32ScratchFolder scratch_;
   std::string product_;
@@ -139,7 +137,7 @@ TEST_F(InstallationTest, CompletesWithTheFilesLoggedAndTheCompletionPage) {
   form_->RunInstallation();
   for (const char* name : {"a.txt", "b.txt"})
     EXPECT_EQ(Win32ReadFile(app_ + "\\" + name), std::string("file ") + name);
-  EXPECT_EQ(form_->LogPath, app_ + "\\Pentaro.log");
+  EXPECT_EQ(form_->Previous.LogPath, app_ + "\\Pentaro.log");
   char windows[MAX_PATH + 1] = {};
   GetWindowsDirectoryA(windows, sizeof windows);
   EXPECT_EQ(InstalledFiles(Log()), (std::vector<std::string>{std::string(windows) + "\\UnPentaro.exe",
@@ -149,7 +147,7 @@ TEST_F(InstallationTest, CompletesWithTheFilesLoggedAndTheCompletionPage) {
   EXPECT_TRUE(form_->BtnDone.Visible());
   EXPECT_EQ(form_->BtnDone.Caption(), form_->Messages.Get(46));
   EXPECT_FALSE(form_->BtnRebootNow.Visible());
-  EXPECT_FALSE(form_->RegistryLog) << "released at the end";
+  EXPECT_FALSE(form_->Previous.RegistryLog) << "released at the end";
 }
 
 // A destination that is a folder fails; No ends the file phase there, the rest still runs.
@@ -169,7 +167,7 @@ TEST_F(InstallationTest, NoToAnErrorOnTheThirdFileSkipsTheRestOfTheFilesButFinis
                                  "\r\r" + form_->Messages.Format(67, {title}));
     EXPECT_EQ(boxes[0].caption, form_->Caption());
   }
-  EXPECT_TRUE(form_->ErrorReported);
+  // The completion text of an installation in which an error was reported.
   EXPECT_EQ(form_->LabelDone.Caption(), form_->Messages.Format(69, {product_ + " 1.0"}));
   EXPECT_FALSE(Win32FileExists(app_ + "\\c.txt")) << "the files after the refused one are skipped";
   const std::vector<std::string> files = InstalledFiles(Log());
@@ -204,7 +202,7 @@ TEST_F(InstallationTest, AFileInUseLeadsToTheRestartPage) {
   form_->RunInstallation();
   CloseHandle(held);
   EXPECT_EQ(Win32ReadFile(app_ + "\\a.txt"), "the old a.txt") << "replaced at the next start";
-  EXPECT_TRUE(form_->FinishOptions.InstallFlags & kFlagRestart);
+  EXPECT_TRUE(form_->Script.Finish.InstallFlags & kFlagRestart);
   EXPECT_TRUE(form_->LabelDone.Visible()) << "the restart page shows without the completion flag";
   EXPECT_TRUE(form_->LabelReboot.Visible());
   EXPECT_TRUE(form_->BtnRebootNow.Visible());
@@ -215,7 +213,7 @@ TEST_F(InstallationTest, AFileInUseLeadsToTheRestartPage) {
 
   restart_works_ = false;
   BoxAnswerer ok(IDOK);
-  form_->BtnRebootNowClick();
+  form_->BtnRebootNow.Click();
   EXPECT_EQ(restarts_, 1);
   ASSERT_EQ(ok.Boxes().size(), 1u) << "a refused restart is said";
   form_.release();  // closed by the click
@@ -228,8 +226,8 @@ TEST_F(InstallationTest, AnUpdateRemovesWhatItNoLongerInstallsAndKeepsTheRest) {
   ASSERT_TRUE(Win32FileExists(app_ + "\\b.txt"));
 
   Open(Manifest({"a.txt", "c.txt"}));
-  EXPECT_EQ(form_->LogPath, app_ + "\\Pentaro.log") << "found through the registry";
-  ASSERT_TRUE(form_->OldFiles);
+  EXPECT_EQ(form_->Previous.LogPath, app_ + "\\Pentaro.log") << "found through the registry";
+  ASSERT_TRUE(form_->Previous.OldFiles);
   form_->RunInstallation();
   EXPECT_FALSE(Win32FileExists(app_ + "\\b.txt")) << "dropped by the update";
   EXPECT_TRUE(Win32FileExists(app_ + "\\a.txt"));
@@ -261,35 +259,6 @@ TEST_F(InstallationTest, WithoutAnEndPageTheWindowClosesRightAway) {
   EXPECT_FALSE(form_->BtnDone.Visible());
   EXPECT_FALSE(IsWindowVisible(form_->Handle()));
   form_.release();  // closed
-}
-
-TEST(ProgressRows, StackDownFromTheTextAreaAndGoAtTheEnd) {
-  testing::Win32ScratchFolder scratch;
-  TApplication application;
-  TFormSetup form(application, scratch.Path("none.pkg"));
-  form.RemovesOwnFileAtEnd = false;
-  form.ProgressTop = 70;
-  std::vector<int> tops;
-  {
-    TProgressRows rows(form);
-    for (const char* caption : {"one", "", "three"}) {
-      ProgressRow& row = rows.AddRow(caption, 100);
-      auto& r = static_cast<TProgressRows::Row&>(row);
-      tops.push_back(r.Label.Top());
-      EXPECT_EQ(r.Gauge.Top(), r.Label.Top() + r.Label.Height());
-      EXPECT_EQ(r.Gauge.Width(), form.ClientWidth() - 14);
-      EXPECT_EQ(r.Gauge.Height(), r.Label.Height() + 7);
-    }
-    // Totals beyond 32 bits still reach 100 percent, and too much is clamped.
-    auto& big = static_cast<TProgressRows::Row&>(rows.AddRow("big", 6'000'000'000LL));
-    big.Advance(3'000'000'000LL);
-    EXPECT_EQ(big.Gauge.PercentDone(), 50);
-    big.Advance(4'000'000'000LL);
-    EXPECT_EQ(big.Gauge.PercentDone(), 100);
-  }
-  // A caption line of 13 pixels in the window font, its bar of 20, then 7 pixels of space.
-  EXPECT_EQ(tops, (std::vector<int>{70, 110, 150}));
-  form.FormDestroy();
 }
 
 }  // namespace

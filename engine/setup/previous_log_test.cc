@@ -8,6 +8,7 @@
 
 #include "core/install/install_log.h"
 #include "core/util/exceptions.h"
+#include "engine/setup/maker_values.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
@@ -105,7 +106,7 @@ TEST_F(PreviousLogTest, SameReleaseTakesOverTheInstallationAndOffersTheComponent
   form.Prepare();
   Settle();
 
-  EXPECT_EQ(form.LogPath, log);
+  EXPECT_EQ(form.Previous.LogPath, log);
   EXPECT_EQ(Captions(form), (std::vector<std::string>{
                                 "An earlier installation of Mirelda Vantrell Demo 0.9 was found.", "m54", "m55", "m56"}));
   int top = form.LabelIdentity.Top() - 7;
@@ -124,15 +125,15 @@ TEST_F(PreviousLogTest, SameReleaseTakesOverTheInstallationAndOffersTheComponent
   EXPECT_EQ(form.BtnInstall.Hint(), install_hint);
   EXPECT_EQ(form.BtnComponents.Hint(), "Choose the parts to install m56");
 
-  ASSERT_NE(form.SpecialFolders.Find("%APPFOLDER%"), nullptr);
-  EXPECT_EQ(form.SpecialFolders.Find("%APPFOLDER%")->Path, "C:\\Old Place");
-  EXPECT_TRUE(form.SpecialFolders.Find("%APPFOLDER%")->Shared);
-  EXPECT_TRUE(form.Components[0].Selected) << "a fixed component keeps its selection";
-  EXPECT_FALSE(form.Components[1].Selected) << "the optional one is as it was left";
-  ASSERT_TRUE(form.OldFiles.has_value());
-  EXPECT_EQ(form.OldFiles->Items(), std::vector<std::string>{kept_}) << "only files that still exist";
-  ASSERT_TRUE(form.RegistryLog.has_value());
-  EXPECT_EQ(form.RegistryLog->size(), 1u);
+  ASSERT_NE(form.Folders.Special.Find("%APPFOLDER%"), nullptr);
+  EXPECT_EQ(form.Folders.Special.Find("%APPFOLDER%")->Path, "C:\\Old Place");
+  EXPECT_TRUE(form.Folders.Special.Find("%APPFOLDER%")->Shared);
+  EXPECT_TRUE(form.Script.Components[0].Selected) << "a fixed component keeps its selection";
+  EXPECT_FALSE(form.Script.Components[1].Selected) << "the optional one is as it was left";
+  ASSERT_TRUE(form.Previous.OldFiles.has_value());
+  EXPECT_EQ(form.Previous.OldFiles->Items(), std::vector<std::string>{kept_}) << "only files that still exist";
+  ASSERT_TRUE(form.Previous.RegistryLog.has_value());
+  EXPECT_EQ(form.Previous.RegistryLog->size(), 1u);
 
   // The notice belongs to the main page.
   form.HideMainPage();
@@ -196,12 +197,12 @@ TEST_F(PreviousLogTest, NoUsableLogChangesNothing) {
     }
     form.Prepare();
 
-    EXPECT_EQ(form.LogPath, "") << c.name;
+    EXPECT_EQ(form.Previous.LogPath, "") << c.name;
     EXPECT_TRUE(form.PreviousInstallLabels.empty()) << c.name;
-    EXPECT_FALSE(form.OldFiles.has_value()) << c.name;
-    EXPECT_FALSE(form.RegistryLog.has_value()) << c.name;
+    EXPECT_FALSE(form.Previous.OldFiles.has_value()) << c.name;
+    EXPECT_FALSE(form.Previous.RegistryLog.has_value()) << c.name;
     EXPECT_TRUE(form.BtnInstall.Default()) << c.name;
-    EXPECT_FALSE(form.SpecialFolders[0].Shared) << c.name;
+    EXPECT_FALSE(form.Folders.Special[0].Shared) << c.name;
     Close();
   }
 }
@@ -219,7 +220,7 @@ TEST_F(PreviousLogTest, LogThatCannotBeOpenedEndsThePreparation) {
     EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << e.what();
   }
   EXPECT_TRUE(form.PreviousInstallLabels.empty());
-  EXPECT_FALSE(form.OldFiles.has_value());
+  EXPECT_FALSE(form.Previous.OldFiles.has_value());
 }
 
 }  // namespace

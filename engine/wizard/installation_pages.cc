@@ -1,0 +1,157 @@
+// The window's side of the installation: its progress rows and error prompts, then the
+// support library told, the completion, restart or aborted page, and what the user chooses there.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "core/package/message_ids.h"
+#include "core/script/finish_options.h"
+#include "core/setup/temp_folder.h"
+#include "core/util/exceptions.h"
+#include "engine/install/installation.h"
+#include "engine/wizard/form_setup.h"
+#include "engine/wizard/progress_rows.h"
+
+namespace vantrell {
+namespace {
+
+// The right to shut the system down is not held by default, not even by administrators.
+void EnableShutdownPrivilege() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+    AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+  CloseHandle(token);
+}
+
+bool RestartWindowsNow() {
+  EnableShutdownPrivilege();
+  return ExitWindowsEx(EWX_REBOOT, 0) != 0;
+}
+
+// The Yes/No box of an error during the installation.
+class TErrorPrompt : public InstallErrorPrompt {
+ public:
+  explicit TErrorPrompt(const TFormSetup& form) : form_(form) {}
+
+  void AskContinue(const std::string& error_text) override {
+    const MessageTable& m = form_.Messages;
+    const std::string title = form_.ProductTitle();
+    // The error text goes in as it is: a "%" in a path must not be read as a directive.
+    const std::string text = m.Format(msg::kErrorPromptStart, {title}) + "\r\r" + error_text + "\r\r" +
+                             m.Format(msg::kErrorPromptEnd, {title});
+    if (MessageBoxA(form_.Handle(), text.c_str(), form_.Caption().c_str(), MB_YESNO | MB_ICONERROR) == IDNO)
+      throw EAbortInstallation();
+  }
+
+ private:
+  const TFormSetup& form_;
+};
+
+}  // namespace
+
+void TFormSetup::RunInstallation() {
+  bool completed = false;
+  bool error_reported = false;
+  try {
+    TProgressRows rows(*this, LabelIdentity.Top());  // removed however the installation ends
+    TErrorPrompt prompt(*this);
+    InstallationInputs inputs;
+    inputs.PackageFile = &package_;
+    inputs.Messages = &Messages;
+    inputs.Header = &Header;
+    inputs.Folders = &Folders;
+    inputs.Script = &Script;
+    inputs.HeaderFiles = &Extracted;
+    inputs.Previous = &Previous;
+    TInstallation installation(inputs, rows, prompt);
+    installation.Run();
+    error_reported = installation.ErrorReported();
+    completed = true;
+  } catch (const EAbortInstallation&) {
+  } catch (const std::exception& e) {
+    std::string text;
+    try {
+      text = Messages.Format(msg::kErrorPromptStart, {ProductTitle()}) + "\r\r" + e.what();
+    } catch (const std::exception&) {
+      text = e.what();
+    }
+    MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_OK | MB_ICONERROR);
+  }
+  if (completed)
+    FinishInstallation(error_reported);
+  else
+    ShowInstallationAborted();
+}
+
+void TFormSetup::FinishInstallation(bool error_reported) {
+  SupportLibrary.FinishDeployment(Previous.LogPath);
+  const uint8_t flags = Script.Finish.InstallFlags;
+  if (!(flags & (kFlagShowCompletionPage | kFlagRestart))) {
+    BtnDoneClick();
+    return;
+  }
+  const std::string product = Header.ProductName + " " + Header.ProductVersion;
+  LabelDone.SetCaption(Messages.Format(error_reported ? msg::kCompletedWithErrors : msg::kCompleted, {product}));
+  LabelDone.Show();
+  if (flags & kFlagRestart) {
+    LabelReboot.SetCaption(Messages.Get(msg::kRestartNotice));
+    BtnRebootNow.SetCaption(Messages.Get(msg::kRestartNowCaption));
+    BtnRebootLater.SetCaption(Messages.Get(msg::kRestartLaterCaption));
+    LabelReboot.Show();
+    BtnRebootNow.Show();
+    BtnRebootLater.Show();
+    BtnRebootNow.SetFocus();
+  } else {
+    BtnDone.SetCaption(Messages.Get(msg::kDoneCaption));
+    BtnDone.Show();
+    BtnDone.SetFocus();
+  }
+  Page = TWizardPage::kEnd;
+}
+
+void TFormSetup::ShowInstallationAborted() {
+  LabelDone.SetCaption(Messages.Get(msg::kAborted));
+  LabelDone.Show();
+  BtnDone.SetCaption(Messages.Get(msg::kOkCaption));
+  // Nothing of the end actions after an installation that did not finish.
+  BtnDone.OnClick = [this] { BtnExitClick(); };
+  BtnDone.Show();
+  BtnDone.SetFocus();
+  Page = TWizardPage::kEnd;
+}
+
+void TFormSetup::BtnDoneClick() {
+  const TFinishOptions& finish = Script.Finish;
+  const uint8_t flags = finish.InstallFlags;
+  if (flags & kFlagOpenProgramMenu) {
+    if (const TSpecialFolder* menu = Folders.Special.Find(kAppMenuKey))
+      ShellExecuteA(nullptr, "open", menu->Path.c_str(), nullptr, nullptr, SW_SHOW);
+  }
+  if (flags & kFlagRunAfterInstall) {
+    const std::vector<std::string>& installed = Script.DataFiles.InstalledPaths;
+    const size_t program = finish.RunAfterInstall;
+    if (program < installed.size() && !installed[program].empty()) {
+      const std::string& path = installed[program];
+      const std::string folder = FolderOf(path);
+      ShellExecuteA(nullptr, "open", path.c_str(), finish.RunAfterParameters.c_str(), folder.c_str(),
+                    SW_SHOW);
+    }
+  }
+  Close();
+}
+
+void TFormSetup::BtnRebootNowClick() {
+  const bool restarting = Seams.RestartWindows ? Seams.RestartWindows() : RestartWindowsNow();
+  if (!restarting) {
+    // Leaving the user to think Windows restarts would leave the replaced files waiting.
+    MessageBoxA(Handle(),
+                "Windows could not be restarted. Please restart it yourself to complete the installation.",
+                Caption().c_str(), MB_OK | MB_ICONWARNING);
+  }
+  Close();
+}
+
+}  // namespace vantrell
