@@ -166,6 +166,8 @@ class TDirTree : public TTreeView {
  private:
   friend struct DirTreeOwnerHook;
 
+  // Entries, icons and the selection (dir_tree.cc).
+  static int Index(char letter);
   TDirEntry* Entry(const TTreeNode* node) const;
   static std::unique_ptr<TDirEntry> NewEntry(const std::string& path, void* data);
   void AttachEntry(TTreeNode* node, const std::string& path, void* data);
@@ -174,33 +176,38 @@ class TDirTree : public TTreeView {
   void SetNodeIcons(TTreeNode* node, int icon);
   void SetOverlay(TTreeNode* node, int overlay);
   TTreeNode* AddPlaceholder(TTreeNode* node);
+  void Change(TTreeNode* node);
+  void Click();
+  void DropVanished(HTREEITEM item);
+
+  // Drives, media and the owner watch (dir_tree_drives.cc).
+  std::uint32_t GetDriveMask() const;
   TTreeNode* AddDriveNode(const std::string& root);
   TTreeNode* InsertDriveNode(const std::string& root);
   void GiveDriveButton(TTreeNode* node, const std::string& root);
-  void AddFolderNode(TTreeNode* parent, const std::string& path, void* data, DWORD attributes,
-                     const std::string& name);
+  void ClearNodes();
+  void RefreshDriveNode(TTreeNode* drive, char letter, std::int32_t serial);
+  TTreeNode* CheckDriveMedia(TTreeNode* node);
+  void DeviceChanged();
+  void StartOwnerWatch();
+  void EndOwnerWatch();
+
+  // Folders (dir_tree_folders.cc).
   bool AcceptFolder(const std::string& path);
   // Lists the node's folder; `accepted` is called for every accepted subfolder and stops the
   // listing by returning false.
   void ListFolder(TTreeNode* node, const std::function<bool(const TDirRec&)>& accepted);
   bool HasAcceptedSubfolder(TTreeNode* node);
+  void AddFolderNode(TTreeNode* parent, const std::string& path, void* data, DWORD attributes,
+                     const std::string& name);
   void ReadChildren(TTreeNode* node);
   void MarkExpandable(TTreeNode* node);
   void DeferProbe(TTreeNode* node);
-  void DropVanished(HTREEITEM item);
-  void ClearNodes();
-  std::uint32_t GetDriveMask() const;
-  void Change(TTreeNode* node);
-  TTreeNode* CheckDriveMedia(TTreeNode* node);
-  void RefreshDriveNode(TTreeNode* drive, char letter, std::int32_t serial);
-  void Click();
-  void DeviceChanged();
+
+  // Dropped files and the share overlay (dir_tree_shell.cc).
+  void ApplyAcceptDropFiles();
   void DropFiles(HDROP drop);
   void ApplyShareOverlay(TTreeNode* first);
-  void StartOwnerWatch();
-  void EndOwnerWatch();
-  void ApplyAcceptDropFiles();
-  static int Index(char letter);
 
   std::unordered_map<const TTreeNode*, std::unique_ptr<TDirEntry>> entries_;
   TImageList system_images_;
