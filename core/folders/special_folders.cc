@@ -1,6 +1,7 @@
 #include "core/folders/special_folders.h"
 
 #include "core/folders/system_folders.h"
+#include "core/package/message_ids.h"
 #include "core/package/messages.h"
 #include "core/util/ansi_case.h"
 
@@ -32,9 +33,9 @@ void AddBuiltInFolders(SpecialFolders& folders, const MessageTable& messages,
     bool shared;
   };
   const BuiltIn built_in[] = {
-      {kAppFolderKey, 31, app_folder, false},
-      {kAppCommonFolderKey, 32, app_common_folder, true},
-      {kAppMenuKey, 33, app_menu_folder, false},
+      {kAppFolderKey, msg::kAppFolderCaption, app_folder, false},
+      {kAppCommonFolderKey, msg::kAppCommonFolderCaption, app_common_folder, true},
+      {kAppMenuKey, msg::kAppMenuCaption, app_menu_folder, false},
   };
   for (const BuiltIn& b : built_in) {
     if (b.path.empty()) continue;

@@ -8,6 +8,7 @@
 
 #include "core/files/folder_steps.h"
 #include "core/files/temp_names.h"
+#include "core/package/message_ids.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
 #include "core/package/streams.h"
@@ -63,13 +64,13 @@ void ForceFolders(const std::string& path, const MessageTable& messages) {
     }
   }
   if (reason.empty()) return;
-  throw EInOutError(messages.Format(74, {path}) + "  (" + reason + ")\r\r" + messages.Get(70));
+  throw EInOutError(messages.Format(msg::kCannotCreateFolder, {path}) + "  (" + reason + ")\r\r" + messages.Get(msg::kPlacementErrorEnd));
 }
 
 std::string WriteErrorText(const MessageTable& messages, const std::string& destination,
                            const std::string& reason) {
   const std::string why = reason.empty() ? "" : "  (" + reason + ")";
-  return messages.Format(73, {destination}) + why + "\r\r" + messages.Get(70);
+  return messages.Format(msg::kCannotWrite, {destination}) + why + "\r\r" + messages.Get(msg::kPlacementErrorEnd);
 }
 
 void ExtractEntry(Package& package, const std::string& destination, std::string& actual_path,
@@ -100,8 +101,8 @@ void ExtractEntry(Package& package, const std::string& destination, std::string&
     try {
       return inflater.Read(piece.get(), kExtractPieceSize);
     } catch (const std::exception&) {
-      throw Exception(messages.Format(72, {FileNameOf(destination), publisher_text}) + "\r\r" +
-                      messages.Get(70));
+      throw Exception(messages.Format(msg::kEntryUnreadable, {FileNameOf(destination), publisher_text}) + "\r\r" +
+                      messages.Get(msg::kPlacementErrorEnd));
     }
   };
   for (int32_t size = read_piece(); size > 0; size = read_piece()) {

@@ -5,6 +5,7 @@
 
 #include "core/folders/accelerators.h"
 #include "core/folders/dir_paths.h"
+#include "core/package/message_ids.h"
 #include "core/package/messages.h"
 #include "ui/application.h"
 
@@ -165,8 +166,8 @@ bool ChooseFolder(HWND owner, const MessageTable& messages, const std::string& c
   // A picker whose window went with its owner is made again.
   if (picker && !picker->Handle()) picker.reset();
   if (!picker) {
-    const std::string ok = messages.Get(35);
-    const std::string cancel = messages.Get(36);
+    const std::string ok = messages.Get(msg::kOkCaption);
+    const std::string cancel = messages.Get(msg::kCancelCaption);
     picker = std::make_unique<TFormDirSel>();
     picker->BtnOK.SetCaption(ok);
     picker->BtnCancel.SetCaption(cancel);
