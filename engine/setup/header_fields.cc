@@ -143,19 +143,15 @@ void TFormSetup::ShowIdentityFields() {
   }
 }
 
-// The icon, readme, licence and support library, in the order their blocks follow in the package.
+// The header files before the background picture, in the order their blocks follow in the package.
 void TFormSetup::ExtractHeaderFiles() {
-  if (!Header.IconFile.empty()) {
-    ExtractHeaderFile(kIconFile);
-    LoadHeaderIcon();
+  for (size_t i = kIconFile; i < kBackgroundFile; ++i) {
+    const auto file = static_cast<HeaderFile>(i);
+    if (HeaderFileField(Header, file).empty()) continue;
+    ExtractHeaderFile(file);
+    if (file == kIconFile) LoadHeaderIcon();
   }
-  if (!Header.ReadmeFile.empty()) {
-    ExtractHeaderFile(kReadmeFile);
-  } else {
-    BtnReadme.SetEnabled(false);
-  }
-  if (!Header.LicenseFile.empty()) ExtractHeaderFile(kLicenseFile);
-  if (!Header.LibraryFile.empty()) ExtractHeaderFile(kLibraryFile);
+  if (Header.ReadmeFile.empty()) BtnReadme.SetEnabled(false);
 }
 
 void TFormSetup::ExtractHeaderFile(HeaderFile file) {
