@@ -2,30 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 
+#include "core/files/file_names.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
 namespace {
-
-bool IsDeviceName(const std::string& name) {
-  // Windows takes a device name also with an extension ("nul.txt") and trailing blanks.
-  std::string stem = AnsiUpperCase(name.substr(0, name.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
-    if (stem == device) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || std::string_view("/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  return !IsDeviceName(name);
-}
 
 std::string WithoutTrailingBackslash(std::string path) {
   while (path.size() > 3 && path.back() == '\\') path.pop_back();
@@ -215,7 +197,7 @@ bool IsPlainLocalPath(const std::string& path) {
   for (size_t start = 3; start <= path.size();) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
-    if (!IsPlainName(path.substr(start, end - start))) return false;
+    if (WindowsNameProblem(path.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;

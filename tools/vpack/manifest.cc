@@ -11,6 +11,7 @@
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
 
+#include "core/files/file_names.h"
 #include "core/script/header_fields.h"
 #include "tools/vpack/code_page.h"
 #include "tools/vpack/default_uninstaller.h"
@@ -208,7 +209,7 @@ class Reader {
     std::string name_utf8 = Utf8OfPath(PathFromUtf8(source_utf8).filename());
     if (t && t->get("name")) name_utf8 = t->get("name")->value_or(std::string());
     f.Name = Ansi(node, where, "the file name", name_utf8);
-    if (auto problem = FileNameProblem(f.Name)) {
+    if (auto problem = WindowsNameProblem(f.Name)) {
       Problem(node, where, "the file name '" + name_utf8 + "' cannot be used: " + *problem);
       return std::nullopt;
     }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "core/files/file_names.h"
 #include "core/script/registry_script.h"
 #include "core/util/ansi_case.h"
 #include "tools/vpack/message_table.h"
@@ -222,7 +223,7 @@ class Planner {
         return nullptr;
       }
       if (i > 0) {
-        if (auto problem = FileNameProblem(part)) {
+        if (auto problem = WindowsNameProblem(part)) {
           Problem(where, "the folder name '" + part + "' cannot be used: " + *problem);
           return nullptr;
         }
@@ -286,7 +287,7 @@ class Planner {
           ShortText(s.Description, 255, s.Where, "the shortcut description");
           ShortText(s.Arguments, 255, s.Where, "the shortcut arguments");
           if (!s.Name.empty())
-            if (auto problem = FileNameProblem(s.Name))
+            if (auto problem = WindowsNameProblem(s.Name))
               Problem(s.Where, "the shortcut name '" + s.Name + "' cannot name a file: " + *problem);
           PendingItem item{FolderItemKind::Shortcut};
           item.Shortcut = &s;
@@ -295,7 +296,7 @@ class Planner {
         for (const ManifestUrl& u : folder.Urls) {
           ShortText(u.URL, 255, u.Where, "the address");
           ShortText(u.Name, 255, u.Where, "the name");
-          if (auto problem = FileNameProblem(u.Name))
+          if (auto problem = WindowsNameProblem(u.Name))
             Problem(u.Where, "the name '" + u.Name + "' cannot name a file: " + *problem);
           PendingItem item{FolderItemKind::Url};
           item.Url = &u;
