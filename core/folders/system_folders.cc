@@ -32,7 +32,7 @@ SystemFolders ReadSystemFolders(SystemFolderSource& source) {
 
   f.ProgramFilesFolder = "C:\\Program Files";
   f.CommonFilesFolder = f.ProgramFilesFolder + "\\Common Files";
-  if (auto key = source.OpenKey(SystemFolderSource::Root::kLocalMachine, kCurrentVersionKey)) {
+  if (auto key = source.OpenKey(RegistryHive::LocalMachine, kCurrentVersionKey)) {
     TakeValue(*key, "ProgramFilesDir", f.ProgramFilesFolder);
     // The default follows a program files folder that the registry may just have moved.
     if (!TakeValue(*key, "CommonFilesDir", f.CommonFilesFolder)) {
@@ -45,7 +45,7 @@ SystemFolders ReadSystemFolders(SystemFolderSource& source) {
   f.StartupFolder = f.ProgramsFolder + "\\StartUp";
   f.DesktopFolder = f.WindowsFolder + "\\Desktop";
   f.SendToFolder = f.WindowsFolder + "\\SendTo";
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   if (!key) return f;
   TakeValue(*key, "Start Menu", f.StartMenuFolder);
   // Each default is built again from the folder above it, which the registry may have moved.

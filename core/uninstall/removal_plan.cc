@@ -105,12 +105,6 @@ class Planner {
                      [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   }
 
-  static std::optional<RegistryHive> HiveOf(const std::string& root) {
-    if (AnsiSameText(root, kCurrentUserName)) return RegistryHive::CurrentUser;
-    if (AnsiSameText(root, kLocalMachineName)) return RegistryHive::LocalMachine;
-    return std::nullopt;
-  }
-
   static bool IsPlainKey(const std::string& key) {
     if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos)
       return false;
@@ -123,7 +117,7 @@ class Planner {
     std::optional<RegistryHive> hive;
     std::string key, name;
     if (tab != std::string::npos && slash != std::string::npos && slash < tab) {
-      hive = HiveOf(line.substr(0, slash));
+      hive = RegistryRootFromName(line.substr(0, slash));
       key = line.substr(slash + 1, tab - slash - 1);
       name = line.substr(tab + 1);
     }
@@ -185,10 +179,6 @@ class Planner {
   RemovalPlan plan_;
 };
 
-const char* RootName(RegistryHive hive) {
-  return hive == RegistryHive::CurrentUser ? kCurrentUserName : kLocalMachineName;
-}
-
 }  // namespace
 
 bool IsPlainLocalPath(const std::string& path) {
@@ -238,9 +228,9 @@ std::vector<std::string> DescribePlan(const RemovalPlan& plan) {
   for (const PlannedFile& file : plan.Files)
     lines.push_back((file.How == FileRemoval::Direct ? "file " : "counted ") + file.Path);
   for (const PlannedValue& value : plan.Values)
-    lines.push_back("value " + std::string(RootName(value.Hive)) + "\\" + value.Key + "\t" + value.Name +
+    lines.push_back("value " + std::string(RegistryRootName(value.Hive)) + "\\" + value.Key + "\t" + value.Name +
                     (value.OnlyIf ? " (while " + value.OnlyIf->Name + " holds " + value.OnlyIf->Text + ")" : ""));
-  for (const PlannedKey& key : plan.Keys) lines.push_back("key " + std::string(RootName(key.Hive)) + "\\" + key.Key);
+  for (const PlannedKey& key : plan.Keys) lines.push_back("key " + std::string(RegistryRootName(key.Hive)) + "\\" + key.Key);
   for (const LoggedFileType& type : plan.FileTypes) lines.push_back("type " + type.Extension);
   if (!plan.LogPath.empty()) lines.push_back("log " + plan.LogPath);
   for (const std::string& folder : plan.Folders) lines.push_back("folder " + folder);

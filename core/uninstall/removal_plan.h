@@ -80,11 +80,6 @@ struct RemovalPlan {
 // to the system's uninstall list, the list itself, the shared-library counts and the classes.
 bool IsKeptRegistryKey(const std::string& key);
 
-// Where the uninstall entry and the pointer to the log live.
-inline constexpr const char* kUninstallListKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-inline constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
-
 RemovalPlan PlanRemoval(const InstallLogContents& log, const RemovalSetting& setting);
 
 // One line per step, in order, for tests and for the record: "file C:\a.txt", "counted C:\b.dll",

@@ -123,7 +123,7 @@ TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
 TEST(SystemFoldersWin32Test, KeyThatDoesNotOpen) {
   Win32SystemFolderSource source;
   EXPECT_EQ(
-      source.OpenKey(SystemFolderSource::Root::kCurrentUser, "Software\\Mirelda\\No Such Key Here"),
+      source.OpenKey(RegistryHive::CurrentUser, "Software\\Mirelda\\No Such Key Here"),
       nullptr);
 }
 
@@ -131,7 +131,7 @@ TEST(SystemFoldersWin32Test, AbsentValueDoesNotCount) {
   RegistryValues values(HKEY_CURRENT_USER, kShellFoldersKey);
   values.Set("Desktop", std::nullopt);
   Win32SystemFolderSource source;
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->QueryValue("Desktop"), "");
 }
@@ -167,7 +167,7 @@ TEST(SystemFoldersWin32Test, QueryValueAtTheBufferEdges) {
     SCOPED_TRACE(c.name);
     RegistryValues values(HKEY_CURRENT_USER, kShellFoldersKey);
     values.Set("SendTo", c.value);
-    auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+    auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->QueryValue("SendTo"), c.expected);
   }
@@ -179,7 +179,7 @@ TEST(SystemFoldersWin32Test, ShortValueAfterLongOne) {
   values.Set("Start Menu", Sz("D:\\A Long Start Menu Folder"));
   values.Set("Programs", RawValue{REG_BINARY, "E:\\P"});
   Win32SystemFolderSource source;
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->QueryValue("Start Menu"), "D:\\A Long Start Menu Folder");
   EXPECT_EQ(key->QueryValue("Programs"), "E:\\P");

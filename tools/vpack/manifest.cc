@@ -12,6 +12,7 @@
 #include <toml++/toml.h>
 
 #include "core/files/file_names.h"
+#include "core/install/registry_keys.h"
 #include "core/script/header_fields.h"
 #include "tools/vpack/code_page.h"
 #include "tools/vpack/default_uninstaller.h"
@@ -535,8 +536,8 @@ class Reader {
       CheckKeys(t, {"root", "key", "value"}, k.Where);
       std::string root_name = Text(t, "root", k.Where);
       std::string folded = FoldCase(root_name);
-      if (folded == "hkey_current_user" || folded == "hkcu") k.Root = "HKEY_CURRENT_USER";
-      else if (folded == "hkey_local_machine" || folded == "hklm") k.Root = "HKEY_LOCAL_MACHINE";
+      if (folded == "hkey_current_user" || folded == "hkcu") k.Root = kCurrentUserName;
+      else if (folded == "hkey_local_machine" || folded == "hklm") k.Root = kLocalMachineName;
       else Problem(node, k.Where, "'root' must be HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (HKCU, HKLM)");
       k.Key = Text(t, "key", k.Where);
       std::replace(k.Key.begin(), k.Key.end(), '/', '\\');
