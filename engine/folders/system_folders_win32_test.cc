@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/install/registry_win32.h"
+
 namespace vantrell {
 namespace {
 
@@ -24,9 +26,8 @@ class RegistryValues {
  public:
   RegistryValues(HKEY root, const char* subkey) : root_(root), subkey_(subkey) {
     DWORD disposition = 0;
-    LONG result =
-        RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, &disposition);
-    EXPECT_EQ(result, ERROR_SUCCESS) << subkey;
+    key_ = CreateRegistryKey(root, subkey, KEY_ALL_ACCESS, 0, &disposition);
+    EXPECT_TRUE(key_) << subkey;
     created_ = disposition == REG_CREATED_NEW_KEY;
   }
   RegistryValues(const RegistryValues&) = delete;
@@ -34,13 +35,13 @@ class RegistryValues {
 
   ~RegistryValues() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Write(it->first, it->second);
-    RegCloseKey(key_);
+    key_.Reset();
     if (created_) RegDeleteKeyA(root_, subkey_.c_str());
   }
 
   // Sets `name` to `value`, or deletes it for nullopt.
   void Set(const std::string& name, const std::optional<RawValue>& value) {
-    saved_.emplace_back(name, Read(key_, name));
+    saved_.emplace_back(name, Read(key_.get(), name));
     Write(name, value);
   }
 
@@ -59,20 +60,20 @@ class RegistryValues {
  private:
   void Write(const std::string& name, const std::optional<RawValue>& value) {
     if (value) {
-      ASSERT_EQ(RegSetValueExA(key_, name.c_str(), 0, value->type,
+      ASSERT_EQ(RegSetValueExA(key_.get(), name.c_str(), 0, value->type,
                                reinterpret_cast<const BYTE*>(value->data.data()),
                                static_cast<DWORD>(value->data.size())),
                 ERROR_SUCCESS)
           << name;
     } else {
-      LONG result = RegDeleteValueA(key_, name.c_str());
+      LONG result = RegDeleteValueA(key_.get(), name.c_str());
       ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << name;
     }
   }
 
   HKEY root_;
   std::string subkey_;
-  HKEY key_ = nullptr;
+  OwnedKey key_;
   bool created_ = false;
   std::vector<std::pair<std::string, std::optional<RawValue>>> saved_;
 };
@@ -83,14 +84,11 @@ const char* const kShellFolderNames[] = {"Start Menu", "Programs", "Startup", "D
 // Snapshot of every value the tests touch, to see that they leave the registry as it was.
 std::vector<std::optional<RawValue>> Snapshot() {
   std::vector<std::optional<RawValue>> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE, &key) == 0) {
-    for (const char* name : kCurrentVersionNames) values.push_back(RegistryValues::Read(key, name));
-    RegCloseKey(key);
+  if (OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kCurrentVersionKey, KEY_QUERY_VALUE)) {
+    for (const char* name : kCurrentVersionNames) values.push_back(RegistryValues::Read(key.get(), name));
   }
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key) == 0) {
-    for (const char* name : kShellFolderNames) values.push_back(RegistryValues::Read(key, name));
-    RegCloseKey(key);
+  if (OwnedKey key = OpenRegistryKey(HKEY_CURRENT_USER, kShellFoldersKey, KEY_QUERY_VALUE)) {
+    for (const char* name : kShellFolderNames) values.push_back(RegistryValues::Read(key.get(), name));
   }
   return values;
 }

@@ -13,16 +13,14 @@ namespace vantrell {
 namespace {
 
 void DeleteTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (const OwnedKey key = OpenRegistryKey(root, path, KEY_ALL_ACCESS)) {
     char name[256];
     DWORD size = sizeof name;
     // Always the first child: each one is gone before the next call.
-    while (RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-      DeleteTree(key, name);
+    while (RegEnumKeyExA(key.get(), 0, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      DeleteTree(key.get(), name);
       size = sizeof name;
     }
-    RegCloseKey(key);
   }
   RegDeleteKeyA(root, path.c_str());
 }
@@ -41,14 +39,12 @@ class ScratchKey {
 
   // The value as stored: its type and bytes; type 0 when it cannot be read.
   std::pair<DWORD, std::string> Raw(const std::string& subkey, const std::string& name) const {
-    HKEY key;
-    const std::string full = subkey.empty() ? path_ : path_ + "\\" + subkey;
-    if (RegOpenKeyExA(root_, full.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, ""};
+    const OwnedKey key = OpenRegistryKey(root_, subkey.empty() ? path_ : path_ + "\\" + subkey, KEY_READ);
+    if (!key) return {0, ""};
     char data[1024];
     DWORD type = 0, size = sizeof data;
-    const bool ok = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+    const bool ok = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
                     ERROR_SUCCESS;
-    RegCloseKey(key);
     return ok ? std::pair<DWORD, std::string>{type, std::string(data, size)} : std::pair<DWORD, std::string>{0, ""};
   }
 
@@ -56,6 +52,42 @@ class ScratchKey {
   HKEY root_;
   std::string path_;
 };
+
+bool IsOpen(HKEY key) {
+  DWORD values = 0;
+  return RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                          nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+TEST(OwnedKey, OneOwnerClosesTheHandleOnce) {
+  ScratchKey scratch(HKEY_CURRENT_USER, Numbered("Software\\VantrellOwnedKeyTest"));
+  EXPECT_FALSE(OpenRegistryKey(HKEY_CURRENT_USER, scratch.Path(), KEY_READ)) << "not made yet";
+  OwnedKey created = CreateRegistryKey(HKEY_CURRENT_USER, scratch.Path(), KEY_ALL_ACCESS);
+  ASSERT_TRUE(created);
+  const HKEY handle = created.get();
+
+  OwnedKey moved(std::move(created));
+  EXPECT_FALSE(created);
+  EXPECT_EQ(moved.get(), handle);
+  OwnedKey assigned;
+  assigned = std::move(moved);
+  EXPECT_FALSE(moved);
+  EXPECT_EQ(assigned.get(), handle);
+  EXPECT_TRUE(IsOpen(handle)) << "a move closes nothing";
+
+  // Taking another key closes the one held before.
+  OwnedKey other = OpenRegistryKey(HKEY_CURRENT_USER, scratch.Path(), KEY_READ);
+  ASSERT_TRUE(other);
+  const HKEY other_handle = other.get();
+  other = std::move(assigned);
+  EXPECT_FALSE(IsOpen(other_handle));
+  EXPECT_TRUE(IsOpen(handle));
+
+  other.Reset();
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(IsOpen(handle));
+  other.Reset();  // a second close does nothing
+}
 
 TEST(Win32Registry, KeysAndValuesRoundTrip) {
   ScratchKey scratch(HKEY_CURRENT_USER, Numbered("Software\\VantrellRegistryTest"));
