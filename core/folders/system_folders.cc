@@ -1,5 +1,7 @@
 #include "core/folders/system_folders.h"
 
+#include "core/folders/dir_paths.h"
+
 namespace vantrell {
 namespace {
 
@@ -7,28 +9,23 @@ namespace {
 bool TakeValue(SystemFolderKey& key, const char* name, std::string& field) {
   std::string value = key.QueryValue(name);
   if (value.empty()) return false;
-  field = RemoveOneTrailingBackslash(std::move(value));
+  field = RemoveBackslash(value);
   return true;
 }
 
 }  // namespace
-
-std::string RemoveOneTrailingBackslash(std::string path) {
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
 
 SystemFolders ReadSystemFolders(SystemFolderSource& source) {
   SystemFolders f;
 
   f.WindowsFolder = source.WindowsDirectory();
   f.WindowsFolder =
-      f.WindowsFolder.empty() ? "C:\\Windows" : RemoveOneTrailingBackslash(f.WindowsFolder);
+      f.WindowsFolder.empty() ? "C:\\Windows" : RemoveBackslash(f.WindowsFolder);
   f.WininitPath = f.WindowsFolder + "\\WININIT.INI";
 
   f.SystemFolder = source.SystemDirectory();
   f.SystemFolder = f.SystemFolder.empty() ? f.WindowsFolder + "\\System"
-                                          : RemoveOneTrailingBackslash(f.SystemFolder);
+                                          : RemoveBackslash(f.SystemFolder);
 
   f.ProgramFilesFolder = "C:\\Program Files";
   f.CommonFilesFolder = f.ProgramFilesFolder + "\\Common Files";

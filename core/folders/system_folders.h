@@ -47,9 +47,6 @@ inline constexpr const char* kCurrentVersionKey = "Software\\Microsoft\\Windows\
 inline constexpr const char* kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
-// Drops the last character when it is a backslash; never more than one.
-std::string RemoveOneTrailingBackslash(std::string path);
-
 // Every folder from its source in `source`, or its default. Never fails.
 SystemFolders ReadSystemFolders(SystemFolderSource& source);
 

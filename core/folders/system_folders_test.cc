@@ -169,16 +169,5 @@ TEST(SystemFoldersTest, OpensTheTwoKeysInOrder) {
                 "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"}));
 }
 
-TEST(SystemFoldersTest, RemoveOneTrailingBackslash) {
-  const struct {
-    const char* in;
-    const char* out;
-  } kCases[] = {
-      {"", ""},         {"\\", ""},       {"C:\\", "C:"},       {"C:\\A\\\\", "C:\\A\\"},
-      {"C:\\A", "C:\\A"}, {"C:\\A/", "C:\\A/"}, {"\\\\server\\", "\\\\server"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(RemoveOneTrailingBackslash(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace vantrell

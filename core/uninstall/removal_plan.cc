@@ -4,15 +4,11 @@
 #include <cctype>
 
 #include "core/files/file_names.h"
+#include "core/folders/dir_paths.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
 namespace {
-
-std::string WithoutTrailingBackslash(std::string path) {
-  while (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
-}
 
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.find_last_of('\\');
@@ -32,7 +28,7 @@ size_t Depth(const std::string& path) { return std::count(path.begin(), path.end
 class Planner {
  public:
   Planner(const InstallLogContents& log, const RemovalSetting& setting) : log_(log), setting_(setting) {
-    for (const std::string& folder : setting.KeptFolders) kept_.push_back(WithoutTrailingBackslash(folder));
+    for (const std::string& folder : setting.KeptFolders) kept_.push_back(RemoveTrailingBackslashes(folder));
     for (const RecordedFolder& folder : log.Folders) AddTrustedFolder(folder.PathLine);
   }
 
@@ -55,7 +51,7 @@ class Planner {
   // A recorded folder earns trust only when it is a plain path that is not a system folder, not
   // above one and not a drive's root: "C:\" or "C:\Windows" in a log must not open the machine.
   void AddTrustedFolder(const std::string& path_line) {
-    std::string path = WithoutTrailingBackslash(path_line.substr(path_line.rfind('*', 0) == 0 ? 1 : 0));
+    std::string path = RemoveTrailingBackslashes(path_line.substr(path_line.rfind('*', 0) == 0 ? 1 : 0));
     if (!IsPlainLocalPath(path) || IsDriveRoot(path)) return;
     for (const std::string& kept : kept_)
       if (IsWithinFolder(kept, path)) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/dir_paths.h"
 #include "engine/install/registry_win32.h"
 
 namespace vantrell {
@@ -100,7 +101,7 @@ bool operator==(const RawValue& a, const RawValue& b) {
 std::string Windows() {
   char buffer[MAX_PATH + 1] = {};
   GetWindowsDirectoryA(buffer, sizeof buffer);
-  return RemoveOneTrailingBackslash(buffer);
+  return RemoveBackslash(buffer);
 }
 
 TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
@@ -112,8 +113,8 @@ TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
   EXPECT_EQ(source.SystemDirectory(), system);
 
   SystemFolders f = ReadSystemFoldersFromWindows();
-  EXPECT_EQ(f.WindowsFolder, RemoveOneTrailingBackslash(windows));
-  EXPECT_EQ(f.SystemFolder, RemoveOneTrailingBackslash(system));
+  EXPECT_EQ(f.WindowsFolder, RemoveBackslash(windows));
+  EXPECT_EQ(f.SystemFolder, RemoveBackslash(system));
   EXPECT_EQ(f.WininitPath, f.WindowsFolder + "\\WININIT.INI");
   EXPECT_NE(f.WindowsFolder.back(), '\\');
 }

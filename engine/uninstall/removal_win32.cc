@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "core/folders/dir_paths.h"
 #include "core/util/ansi_case.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_files.h"
@@ -199,9 +200,7 @@ RemovalSetting MachineRemovalSetting(const std::string& log_path) {
     if (!folder->empty()) setting.ShortcutFolders.push_back(*folder);
   char temp[MAX_PATH + 1] = {};
   if (DWORD n = GetTempPathA(sizeof temp, temp); n > 0 && n < sizeof temp) {
-    std::string path(temp, n);
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    setting.KeptFolders.push_back(path);
+    setting.KeptFolders.push_back(RemoveTrailingBackslashes(std::string(temp, n)));
   }
   return setting;
 }
