@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/files/file_names.h"
+#include "core/script/header_files.h"
 #include "core/script/registry_script.h"
 #include "core/util/ansi_case.h"
 #include "tools/vpack/message_table.h"
@@ -182,12 +183,16 @@ class Planner {
       field = file->Name;
       AddDataFile(*file, true, std::nullopt);
     };
-    HeaderFields& f = plan_.Fields;
-    add(m_.Icon, f.IconFile);
-    add(m_.Readme, f.ReadmeFile);
-    add(m_.License, f.LicenseFile);
-    add(m_.SupportLibrary, f.LibraryFile);
-    if (m_.BackgroundEnabled) add(m_.BackgroundPicture, f.BackgroundFile);
+    // The manifest's entry of each header file; the order is the engine's.
+    auto source = [&](std::string HeaderFields::* field) -> const std::optional<SourceFile>& {
+      if (field == &HeaderFields::IconFile) return m_.Icon;
+      if (field == &HeaderFields::ReadmeFile) return m_.Readme;
+      if (field == &HeaderFields::LicenseFile) return m_.License;
+      if (field == &HeaderFields::LibraryFile) return m_.SupportLibrary;
+      return m_.BackgroundPicture;
+    };
+    for (std::string HeaderFields::* field : kHeaderFileOrder)
+      if (IsHeaderFileUsed(field, m_.BackgroundEnabled)) add(source(field), plan_.Fields.*field);
     plan_.HeaderCount = plan_.DataFiles.size();
   }
 
