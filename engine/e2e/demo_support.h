@@ -9,7 +9,7 @@
 
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 #include "engine/setup/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/e2e/setup_driver.h"
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 #include "engine/setup/control_ids.h"
 #include "engine/wizard/test_packages.h"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/files/win32_test_support.h"
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell::e2e {
 

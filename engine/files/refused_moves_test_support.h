@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell::testing {
 

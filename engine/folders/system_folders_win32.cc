@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell {
 namespace {

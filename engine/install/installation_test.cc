@@ -12,7 +12,7 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/install/manifest_packages.h"
-#include "engine/install/registry_win32.h"
+#include "engine/install/owned_key.h"
 #include "engine/setup/form_setup.h"
 #include "engine/wizard/progress_rows.h"
 #include "engine/wizard/wizard_test_support.h"
