@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/folders/special_folders.h"
@@ -25,6 +26,18 @@ TComponentData Component(const char* name, bool optional, bool selected, std::ve
   c.Selected = selected;
   c.Dependencies = std::move(dependencies);
   return c;
+}
+
+// The lines of `text` split in pieces of `piece` bytes, and whether the splitter refused a line.
+std::pair<std::vector<std::string>, bool> Split(const std::string& text, size_t piece) {
+  StringLogLineReader reader(text, piece);
+  std::vector<std::string> lines;
+  try {
+    for (std::string line; reader.ReadLine(line);) lines.push_back(line);
+  } catch (const EInOutError&) {
+    return {lines, true};
+  }
+  return {lines, false};
 }
 
 size_t LineCount(const std::string& text) {
@@ -63,7 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int notices = 0;
   targets.ShowNotice = [&](const std::string&, int32_t) { ++notices; };
 
-  StringLogLineReader reader(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // The engine reads the file in pieces; every cut gives the lines of the whole text.
+  const size_t piece = 1 + size % 13;
+  if (Split(text, piece) != Split(text, kLogPieceSize)) __builtin_trap();
+
+  StringLogLineReader reader(text, piece);
   ReadPreviousLogLines(reader, targets);  // an error that escapes is a finding
 
   if (notices > 1) __builtin_trap();
@@ -88,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // changed log plans never touches a path that is not plain or a folder the system keeps.
   InstallLogContents log;
   try {
-    StringLogLineReader whole(std::string(reinterpret_cast<const char*>(data), size));
+    StringLogLineReader whole(text);
     log = ReadInstallLog(whole);
   } catch (const EInOutError&) {
     return 0;

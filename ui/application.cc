@@ -7,6 +7,7 @@
 #include "core/util/exceptions.h"
 #include "ui/common_controls.h"
 #include "ui/form.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
@@ -14,9 +15,7 @@ namespace {
 TApplication* g_application = nullptr;
 
 std::string ProgramName() {
-  char path[MAX_PATH] = {};
-  DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string name(path, length);
+  std::string name = ProgramPath();
   size_t slash = name.find_last_of("\\/");
   if (slash != std::string::npos) name.erase(0, slash + 1);
   size_t dot = name.rfind('.');

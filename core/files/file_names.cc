@@ -26,4 +26,18 @@ std::optional<std::string> PlainNameProblem(const std::string& name) {
   return std::nullopt;
 }
 
+std::optional<std::string> WindowsNameProblem(const std::string& name) {
+  if (name.empty()) return "it is empty";
+  if (name == "." || name == "..") return "it is '" + name + "'";
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return "it holds a control character";
+    if (c == '\\' || c == '/') return "it holds a path separator '" + std::string(1, c) + "'";
+    if (c == ':') return "it holds ':'";
+    if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+      return "it holds '" + std::string(1, c) + "', which Windows does not allow in file names";
+  }
+  if (name.back() == ' ' || name.back() == '.') return "it ends with a blank or a point, which Windows drops";
+  return PlainNameProblem(name);
+}
+
 }  // namespace vantrell

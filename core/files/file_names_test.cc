@@ -47,5 +47,38 @@ TEST(PlainNameTest, RefusesWhatLeavesItsFolderAndDevices) {
   }
 }
 
+TEST(WindowsNameTest, RefusesWhatWindowsWouldChangeOrRefuse) {
+  struct Case {
+    const char* name;
+    const char* problem;  // the whole clause; nullptr: the name is fine
+  } cases[] = {
+      {"readme.txt", nullptr},
+      {".hidden", nullptr},
+      {"a b", nullptr},
+      {"COM10", nullptr},
+      {"", "it is empty"},
+      {".", "it is '.'"},
+      {"..", "it is '..'"},
+      {"a\tb", "it holds a control character"},
+      {"a\\b", "it holds a path separator '\\'"},
+      {"a/b", "it holds a path separator '/'"},
+      {"C:x", "it holds ':'"},
+      {"a*", "it holds '*', which Windows does not allow in file names"},
+      {"a?b", "it holds '?', which Windows does not allow in file names"},
+      {"\"q\"", "it holds '\"', which Windows does not allow in file names"},
+      {"<a>", "it holds '<', which Windows does not allow in file names"},
+      {"a|b", "it holds '|', which Windows does not allow in file names"},
+      {"readme.", "it ends with a blank or a point, which Windows drops"},
+      {"readme ", "it ends with a blank or a point, which Windows drops"},
+      {"nul.txt", "it is the name of a device"},
+      {"lpt\xB3", "it is the name of a device"},
+      {"COM\xB2.log", "it is the name of a device"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> problem = WindowsNameProblem(c.name);
+    EXPECT_EQ(problem.value_or("(none)"), c.problem ? c.problem : "(none)") << '"' << c.name << '"';
+  }
+}
+
 }  // namespace
 }  // namespace vantrell

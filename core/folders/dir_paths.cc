@@ -57,6 +57,11 @@ std::string RemoveBackslash(const std::string& path) {
   return !path.empty() && path.back() == '\\' ? path.substr(0, path.size() - 1) : path;
 }
 
+std::string RemoveTrailingBackslashes(std::string path) {
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 std::string LastElement(const std::string& path) {
   const std::string trimmed = RemoveBackslash(path);
   size_t slash = trimmed.rfind('\\');

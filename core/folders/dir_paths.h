@@ -63,8 +63,12 @@ int CountBackslashes(const std::string& path);
 std::string PathPrefix(const std::string& path, int n);
 // Adds a trailing backslash to a text that is not empty and lacks one.
 std::string AddBackslash(const std::string& path);
-// Removes one trailing backslash.
+// Drops the last character when it is a backslash; never more than one ("C:\A\\" gives "C:\A\",
+// "C:\" gives "C:").
 std::string RemoveBackslash(const std::string& path);
+// Drops every trailing backslash, but never the one of a text of three characters or fewer, so
+// that a drive's root "C:\" stays as it is.
+std::string RemoveTrailingBackslashes(std::string path);
 // The last element of `path` (after its last backslash, a trailing one ignored).
 std::string LastElement(const std::string& path);
 

@@ -74,6 +74,27 @@ TEST(DirPathsTest, PathHelpers) {
   EXPECT_EQ(LastElement("abc"), "abc");
 }
 
+TEST(DirPathsTest, TrailingBackslashes) {
+  const struct {
+    const char* in;
+    const char* one_less;  // RemoveBackslash
+    const char* none;      // RemoveTrailingBackslashes
+  } kCases[] = {
+      {"", "", ""},
+      {"\\", "", "\\"},
+      {"C:\\", "C:", "C:\\"},
+      {"C:\\\\", "C:\\", "C:\\"},
+      {"C:\\A\\\\", "C:\\A\\", "C:\\A"},
+      {"C:\\A", "C:\\A", "C:\\A"},
+      {"C:\\A/", "C:\\A/", "C:\\A/"},
+      {"\\\\server\\", "\\\\server", "\\\\server"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(RemoveBackslash(c.in), c.one_less) << c.in;
+    EXPECT_EQ(RemoveTrailingBackslashes(c.in), c.none) << c.in;
+  }
+}
+
 TEST(DirPathsTest, WalkUpOneStep) {
   struct Case {
     const char* path;

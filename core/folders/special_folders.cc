@@ -1,5 +1,6 @@
 #include "core/folders/special_folders.h"
 
+#include "core/folders/dir_paths.h"
 #include "core/folders/system_folders.h"
 #include "core/package/message_ids.h"
 #include "core/package/messages.h"
@@ -60,7 +61,7 @@ std::vector<InstallFolderEntry> ParseInstallFolders(const std::string& text) {
     InstallFolderEntry entry;
     entry.Name = text.substr(pos, name_end - pos);
     entry.Caption = text.substr(name_end + 1, caption_end - name_end - 1);
-    entry.Path = RemoveOneTrailingBackslash(text.substr(path_start, path_end - path_start));
+    entry.Path = RemoveBackslash(text.substr(path_start, path_end - path_start));
     entry.Shared = shared;
     entries.push_back(std::move(entry));
     pos = path_end + 1;
@@ -84,7 +85,7 @@ void MergeRecordedFolders(SpecialFolders& folders, const std::vector<RecordedFol
       folder->Shared = true;
       path.erase(0, 1);
     }
-    folder->Path = RemoveOneTrailingBackslash(std::move(path));
+    folder->Path = RemoveBackslash(path);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "core/folders/system_folders.h"
 
+#include "core/folders/dir_paths.h"
+
 namespace vantrell {
 namespace {
 
@@ -7,32 +9,27 @@ namespace {
 bool TakeValue(SystemFolderKey& key, const char* name, std::string& field) {
   std::string value = key.QueryValue(name);
   if (value.empty()) return false;
-  field = RemoveOneTrailingBackslash(std::move(value));
+  field = RemoveBackslash(value);
   return true;
 }
 
 }  // namespace
-
-std::string RemoveOneTrailingBackslash(std::string path) {
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
 
 SystemFolders ReadSystemFolders(SystemFolderSource& source) {
   SystemFolders f;
 
   f.WindowsFolder = source.WindowsDirectory();
   f.WindowsFolder =
-      f.WindowsFolder.empty() ? "C:\\Windows" : RemoveOneTrailingBackslash(f.WindowsFolder);
+      f.WindowsFolder.empty() ? "C:\\Windows" : RemoveBackslash(f.WindowsFolder);
   f.WininitPath = f.WindowsFolder + "\\WININIT.INI";
 
   f.SystemFolder = source.SystemDirectory();
   f.SystemFolder = f.SystemFolder.empty() ? f.WindowsFolder + "\\System"
-                                          : RemoveOneTrailingBackslash(f.SystemFolder);
+                                          : RemoveBackslash(f.SystemFolder);
 
   f.ProgramFilesFolder = "C:\\Program Files";
   f.CommonFilesFolder = f.ProgramFilesFolder + "\\Common Files";
-  if (auto key = source.OpenKey(SystemFolderSource::Root::kLocalMachine, kCurrentVersionKey)) {
+  if (auto key = source.OpenKey(RegistryHive::LocalMachine, kCurrentVersionKey)) {
     TakeValue(*key, "ProgramFilesDir", f.ProgramFilesFolder);
     // The default follows a program files folder that the registry may just have moved.
     if (!TakeValue(*key, "CommonFilesDir", f.CommonFilesFolder)) {
@@ -45,7 +42,7 @@ SystemFolders ReadSystemFolders(SystemFolderSource& source) {
   f.StartupFolder = f.ProgramsFolder + "\\StartUp";
   f.DesktopFolder = f.WindowsFolder + "\\Desktop";
   f.SendToFolder = f.WindowsFolder + "\\SendTo";
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   if (!key) return f;
   TakeValue(*key, "Start Menu", f.StartMenuFolder);
   // Each default is built again from the folder above it, which the registry may have moved.

@@ -2,9 +2,10 @@
 // The standard folders of the machine and of the current user, each from the system or the
 // registry, with a default built from another folder when the source gives nothing.
 
-#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "core/install/registry_keys.h"
 
 namespace vantrell {
 
@@ -34,22 +35,17 @@ class SystemFolderKey {
 // The operating system's answers that the folders are read from.
 class SystemFolderSource {
  public:
-  enum class Root : uint32_t { kCurrentUser = 0x80000001, kLocalMachine = 0x80000002 };
-
   virtual ~SystemFolderSource() = default;
   // The Windows and system directories, or empty when the system gives none.
   virtual std::string WindowsDirectory() = 0;
   virtual std::string SystemDirectory() = 0;
   // Opens `subkey` below `root` for querying values; null when it does not open.
-  virtual std::unique_ptr<SystemFolderKey> OpenKey(Root root, const std::string& subkey) = 0;
+  virtual std::unique_ptr<SystemFolderKey> OpenKey(RegistryHive root, const std::string& subkey) = 0;
 };
 
 inline constexpr const char* kCurrentVersionKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 inline constexpr const char* kShellFoldersKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-
-// Drops the last character when it is a backslash; never more than one.
-std::string RemoveOneTrailingBackslash(std::string path);
 
 // Every folder from its source in `source`, or its default. Never fails.
 SystemFolders ReadSystemFolders(SystemFolderSource& source);

@@ -24,11 +24,11 @@ class FakeSource : public SystemFolderSource {
   std::string WindowsDirectory() override { return windows_dir; }
   std::string SystemDirectory() override { return system_dir; }
 
-  std::unique_ptr<SystemFolderKey> OpenKey(Root root, const std::string& subkey) override {
-    opened.push_back((root == Root::kLocalMachine ? "HKLM\\" : "HKCU\\") + subkey);
+  std::unique_ptr<SystemFolderKey> OpenKey(RegistryHive root, const std::string& subkey) override {
+    opened.push_back((root == RegistryHive::LocalMachine ? "HKLM\\" : "HKCU\\") + subkey);
     const std::optional<Values>* values = nullptr;
-    if (root == Root::kLocalMachine && subkey == kCurrentVersionKey) values = &current_version;
-    if (root == Root::kCurrentUser && subkey == kShellFoldersKey) values = &shell_folders;
+    if (root == RegistryHive::LocalMachine && subkey == kCurrentVersionKey) values = &current_version;
+    if (root == RegistryHive::CurrentUser && subkey == kShellFoldersKey) values = &shell_folders;
     if (!values || !values->has_value()) return nullptr;
     return std::make_unique<Key>(**values, open_keys);
   }
@@ -167,17 +167,6 @@ TEST(SystemFoldersTest, OpensTheTwoKeysInOrder) {
             (std::vector<std::string>{
                 "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion",
                 "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"}));
-}
-
-TEST(SystemFoldersTest, RemoveOneTrailingBackslash) {
-  const struct {
-    const char* in;
-    const char* out;
-  } kCases[] = {
-      {"", ""},         {"\\", ""},       {"C:\\", "C:"},       {"C:\\A\\\\", "C:\\A\\"},
-      {"C:\\A", "C:\\A"}, {"C:\\A/", "C:\\A/"}, {"\\\\server\\", "\\\\server"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(RemoveOneTrailingBackslash(c.in), c.out) << c.in;
 }
 
 }  // namespace

@@ -82,18 +82,53 @@ void WriteLogComponents(LogSink& log, const std::vector<TComponentData>& compone
 
 // --- reading
 
-bool StringLogLineReader::ReadLine(std::string& line) {
-  if (pos_ >= text_.size()) return false;
-  size_t end = text_.find_first_of("\r\n", pos_);
-  if (end == std::string::npos) end = text_.size();
-  if (end - pos_ > kMaxLogLineLength) {
-    pos_ = text_.size();
-    throw EInOutError("A line of the installation log is too long");
+bool LogLineSplitter::ReadLine(std::string& line) {
+  size_t scanned = next_;  // no line end before this
+  for (;;) {
+    const size_t end = buffer_.find_first_of("\r\n", scanned);
+    // A CR as the last byte read may be the first half of CR LF.
+    if (end != std::string::npos && !(buffer_[end] == '\r' && end + 1 == buffer_.size() && !end_)) {
+      if (end - next_ > kMaxLogLineLength) break;
+      line.assign(buffer_, next_, end - next_);
+      next_ = end + 1;
+      if (buffer_[end] == '\r' && next_ < buffer_.size() && buffer_[next_] == '\n') ++next_;
+      return true;
+    }
+    scanned = end != std::string::npos ? end : buffer_.size();
+    if (scanned - next_ > kMaxLogLineLength) break;
+    if (end_) {
+      if (next_ >= buffer_.size()) return false;
+      line.assign(buffer_, next_, std::string::npos);
+      next_ = buffer_.size();
+      return true;
+    }
+    // The next piece goes after what is left of the current line.
+    buffer_.erase(0, next_);
+    scanned -= next_;
+    next_ = 0;
+    const size_t kept = buffer_.size();
+    buffer_.resize(kept + piece_size_);
+    size_t read = 0;
+    try {
+      read = ReadPiece(buffer_.data() + kept, piece_size_);
+    } catch (...) {
+      buffer_.resize(kept);
+      throw;
+    }
+    buffer_.resize(kept + read);
+    if (read == 0) end_ = true;
   }
-  line.assign(text_, pos_, end - pos_);
-  pos_ = end;
-  if (pos_ < text_.size() && text_[pos_++] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-  return true;
+  // Nothing after a line that is too long is read.
+  buffer_.clear();
+  next_ = 0;
+  end_ = true;
+  throw EInOutError("A line of the installation log is too long");
+}
+
+size_t StringLogLineReader::ReadPiece(char* buffer, size_t size) {
+  const size_t n = text_.copy(buffer, size, pos_);
+  pos_ += n;
+  return n;
 }
 
 namespace {
@@ -102,11 +137,11 @@ namespace {
 // so is going beyond the bounds of a sound log.
 class LogLines {
  public:
-  explicit LogLines(LogLineReader& reader) : reader_(reader) {}
+  LogLines(LogLineReader& reader, const LogReadBounds& bounds) : reader_(reader), bounds_(bounds) {}
 
   std::string Next() {
     std::string line;
-    if (lines_ >= kMaxLogLines || bytes_ > kMaxLogBytes)
+    if (lines_ >= bounds_.MaxLines || bytes_ > bounds_.MaxBytes)
       throw EInOutError("The installation log is too large");
     if (!reader_.ReadLine(line)) throw EInOutError("EOF");
     ++lines_;
@@ -120,12 +155,15 @@ class LogLines {
   // A count of items that follow.
   int32_t NextCount() {
     const int32_t count = NextInteger();
-    if (count > kMaxLogItems) throw EInOutError("The installation log lists too many items");
+    if (count > bounds_.MaxItems) throw EInOutError("The installation log lists too many items");
     return count;
   }
 
+  const LogReadBounds& Bounds() const { return bounds_; }
+
  private:
   LogLineReader& reader_;
+  const LogReadBounds& bounds_;
   size_t lines_ = 0;
   size_t bytes_ = 0;
 };
@@ -194,7 +232,7 @@ void ReadFileTypeLines(LogLines& lines, const std::function<void(LoggedFileType&
                        const std::function<void(LoggedVerb&&)>& add_verb) {
   int32_t blocks = 0, verbs = 0;
   for (std::string extension = lines.Next(); extension != kLogEndOfSection; extension = lines.Next()) {
-    if (++blocks > kMaxLogItems) throw EInOutError("The installation log lists too many file types");
+    if (++blocks > lines.Bounds().MaxItems) throw EInOutError("The installation log lists too many file types");
     LoggedFileType type;
     type.Extension = std::move(extension);
     type.PriorDescription = lines.Next();
@@ -203,7 +241,7 @@ void ReadFileTypeLines(LogLines& lines, const std::function<void(LoggedFileType&
     type.Icon = lines.Next();
     add_type(std::move(type));
     for (std::string verb = lines.Next(); verb != "%"; verb = lines.Next()) {
-      if (++verbs > kMaxLogItems) throw EInOutError("The installation log lists too many verbs");
+      if (++verbs > lines.Bounds().MaxItems) throw EInOutError("The installation log lists too many verbs");
       LoggedVerb logged;
       logged.Verb = std::move(verb);
       logged.PriorCommand = lines.Next();
@@ -328,8 +366,8 @@ void ReadRestPart(LogLines& lines, PreviousLogTargets& targets) {
 
 }  // namespace
 
-void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets) {
-  LogLines lines(reader);
+void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets, const LogReadBounds& bounds) {
+  LogLines lines(reader, bounds);
   // Damage ends the part it is in, silently; the rest goes on from the line where it stopped.
   try {
     ReadHeaderPart(lines, targets);
@@ -342,8 +380,8 @@ void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets) {
 }
 
 
-InstallLogContents ReadInstallLog(LogLineReader& reader) {
-  LogLines lines(reader);
+InstallLogContents ReadInstallLog(LogLineReader& reader, const LogReadBounds& bounds) {
+  LogLines lines(reader, bounds);
   InstallLogContents log;
   try {
     if (lines.Next() != kLogSignature) throw EInOutError("");

@@ -68,23 +68,53 @@ class LogLineReader {
 };
 inline constexpr size_t kMaxLogLineLength = 65536;
 
-// Bounds of what the reader takes from an earlier log, so that a damaged or hostile file costs
-// bounded time and memory: it stops, as at a damage, after kMaxLogLines lines or kMaxLogBytes
-// bytes of line text, and at a folder or component count, a file-type block or a verb beyond
-// kMaxLogItems (a real log holds a few dozen of each).
+// A log is read, and written, in pieces of this many bytes.
+inline constexpr size_t kLogPieceSize = 65536;
+
+// The one splitter of a log's bytes into lines, by the rules of LogLineReader, whatever the
+// bytes come from: a subclass hands them over piece by piece. A line may cross any number of
+// pieces, and a CR LF may be cut between two; the lines are the same for every piece size.
+class LogLineSplitter : public LogLineReader {
+ public:
+  bool ReadLine(std::string& line) final;
+
+ protected:
+  // `piece_size` (at least 1): how many bytes ReadPiece is asked for at a time.
+  explicit LogLineSplitter(size_t piece_size = kLogPieceSize) : piece_size_(piece_size ? piece_size : 1) {}
+  // Copies up to `size` next bytes to `buffer` and returns how many; 0 at the end. May throw
+  // EInOutError, which ReadLine passes on; a later call may try again.
+  virtual size_t ReadPiece(char* buffer, size_t size) = 0;
+
+ private:
+  size_t piece_size_;
+  std::string buffer_;
+  size_t next_ = 0;  // where the next line begins in buffer_
+  bool end_ = false;
+};
+
+// Splits a text held in memory (the uninstaller's tests, fuzzing).
+class StringLogLineReader : public LogLineSplitter {
+ public:
+  explicit StringLogLineReader(std::string text, size_t piece_size = kLogPieceSize)
+      : LogLineSplitter(piece_size), text_(std::move(text)) {}
+
+ private:
+  size_t ReadPiece(char* buffer, size_t size) override;
+  std::string text_;
+  size_t pos_ = 0;
+};
+
+// Bounds of what the readers take from an earlier log, so that a damaged or hostile file costs
+// bounded time and memory: they stop, as at a damage, after MaxLines lines or MaxBytes bytes of
+// line text, and at a folder or component count, a file-type block or a verb beyond MaxItems (a
+// real log holds a few dozen of each). The product reads with the defaults.
 inline constexpr size_t kMaxLogLines = 1000000;
 inline constexpr size_t kMaxLogBytes = 64u << 20;
 inline constexpr int32_t kMaxLogItems = 4096;
-
-// Splits a text held in memory (tests, fuzzing).
-class StringLogLineReader : public LogLineReader {
- public:
-  explicit StringLogLineReader(std::string text) : text_(std::move(text)) {}
-  bool ReadLine(std::string& line) override;
-
- private:
-  std::string text_;
-  size_t pos_ = 0;
+struct LogReadBounds {
+  size_t MaxLines = kMaxLogLines;
+  size_t MaxBytes = kMaxLogBytes;
+  int32_t MaxItems = kMaxLogItems;
 };
 
 // What reading an earlier log changes. Every member is filled in place; the five pointers must be
@@ -114,7 +144,7 @@ struct PreviousLogTargets {
 // with an optional sign and nothing else (no blanks). Recomputes Required of the components once
 // their selection was read, also when the log ends inside the component list. A file-type block
 // or a verb that the log cuts short leaves the file types as they were.
-void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets);
+void ReadPreviousLogLines(LogLineReader& reader, PreviousLogTargets& targets, const LogReadBounds& bounds = {});
 
 // The first line of every log, and the one format version there is.
 inline constexpr const char* kLogSignature = "; Vantrell Installation Log";
@@ -151,6 +181,6 @@ struct InstallLogContents {
 // EInOutError when the file is not a log of this format: a first line other than kLogSignature,
 // another format version, or a header (lines 1 to 20) that is damaged or cut short. Damage after
 // the header ends the reading there (Complete stays false); errors of `reader` do the same.
-InstallLogContents ReadInstallLog(LogLineReader& reader);
+InstallLogContents ReadInstallLog(LogLineReader& reader, const LogReadBounds& bounds = {});
 
 }  // namespace vantrell

@@ -172,18 +172,61 @@ TEST(InstallLogLines, LineEndsAndTheLengthBound) {
       {"zero bytes are text", std::string("a\0b\r\n", 5), {std::string("a\0b", 3)}},
       {"longest line", std::string(kMaxLogLineLength, 'x') + "\r\ny", {std::string(kMaxLogLineLength, 'x'), "y"}},
   };
-  for (const Case& c : cases) {
-    StringLogLineReader reader(c.text);
-    std::vector<std::string> lines;
-    for (std::string line; reader.ReadLine(line);) lines.push_back(line);
-    EXPECT_EQ(lines, c.lines) << c.name;
-  }
+  // The engine reads a file in pieces: every cut, a CR LF cut in two included, gives the same lines.
+  for (size_t piece : {kLogPieceSize, size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
+    for (const Case& c : cases) {
+      StringLogLineReader reader(c.text, piece);
+      std::vector<std::string> lines;
+      for (std::string line; reader.ReadLine(line);) lines.push_back(line);
+      EXPECT_EQ(lines, c.lines) << c.name << ", pieces of " << piece;
+    }
 
-  StringLogLineReader reader("a\r\n" + std::string(kMaxLogLineLength + 1, 'x') + "\r\nb\r\n");
-  std::string line;
-  ASSERT_TRUE(reader.ReadLine(line));
-  EXPECT_THROW(reader.ReadLine(line), EInOutError);
-  EXPECT_FALSE(reader.ReadLine(line)) << "nothing after a line that is too long is read";
+    for (const std::string& after : {std::string("\r\nb\r\n"), std::string()}) {
+      StringLogLineReader reader("a\r\n" + std::string(kMaxLogLineLength + 1, 'x') + after, piece);
+      std::string line;
+      ASSERT_TRUE(reader.ReadLine(line));
+      EXPECT_THROW(reader.ReadLine(line), EInOutError) << "pieces of " << piece;
+      EXPECT_FALSE(reader.ReadLine(line)) << "nothing after a line that is too long is read, pieces of " << piece;
+    }
+  }
+}
+
+// Bytes from a text, of which one piece cannot be read the first time it is asked for.
+class FlakyBytes : public LogLineSplitter {
+ public:
+  FlakyBytes(std::string text, size_t failing_call) : LogLineSplitter(4), text_(std::move(text)), failing_(failing_call) {}
+
+ private:
+  size_t ReadPiece(char* buffer, size_t size) override {
+    if (++calls_ == failing_) throw EInOutError("The device is not ready");
+    const size_t n = text_.copy(buffer, size, pos_);
+    pos_ += n;
+    return n;
+  }
+  std::string text_;
+  size_t failing_, calls_ = 0, pos_ = 0;
+};
+
+TEST(InstallLogLines, AnErrorOfTheBytesPassesAndLosesNothing) {
+  const std::string text = "first\r\nsecond line\r\nthird";
+  for (size_t failing = 1; failing <= 8; ++failing) {
+    FlakyBytes reader(text, failing);
+    std::vector<std::string> lines;
+    bool failed = false;
+    for (;;) {
+      std::string line;
+      try {
+        if (!reader.ReadLine(line)) break;
+      } catch (const EInOutError&) {
+        EXPECT_FALSE(failed) << "call " << failing;
+        failed = true;
+        continue;
+      }
+      lines.push_back(line);
+    }
+    EXPECT_TRUE(failed) << "call " << failing;
+    EXPECT_EQ(lines, (std::vector<std::string>{"first", "second line", "third"})) << "call " << failing;
+  }
 }
 
 // --- reading
@@ -211,7 +254,7 @@ struct Package {
     types.push_back(type);
   }
 
-  void Read(LogLineReader& reader) {
+  void Read(LogLineReader& reader, const LogReadBounds& bounds = {}) {
     PreviousLogTargets targets;
     targets.Folders = &folders;
     targets.Components = &components;
@@ -222,7 +265,7 @@ struct Package {
     targets.ShowNotice = [this](const std::string& title, int32_t date) {
       notices.push_back(title + "@" + std::to_string(date));
     };
-    ReadPreviousLogLines(reader, targets);
+    ReadPreviousLogLines(reader, targets, bounds);
   }
   void Read(const std::string& text) {
     StringLogLineReader reader(text);
@@ -527,6 +570,11 @@ class EndlessLog : public LogLineReader {
 };
 
 TEST(PreviousLogReader, EndlessLogsEndWithinTheBounds) {
+  // Small bounds, each of which one case reaches first: the same stops as the product's, quickly.
+  LogReadBounds bounds;
+  bounds.MaxLines = 5000;
+  bounds.MaxBytes = 20 * 60000;
+  bounds.MaxItems = 100;
   const std::string long_line(60000, 'r');
   struct Case {
     const char* name;
@@ -542,13 +590,13 @@ TEST(PreviousLogReader, EndlessLogsEndWithinTheBounds) {
   for (const Case& c : cases) {
     Package p;
     EndlessLog log(c.head, c.repeated);
-    p.Read(log);
-    EXPECT_LE(log.count_, kMaxLogLines) << c.name;
+    p.Read(log, bounds);
+    EXPECT_LE(log.count_, bounds.MaxLines) << c.name;
     if (p.registry_log) {
-      EXPECT_LE(p.registry_log->size(), kMaxLogBytes / long_line.size() + 1) << c.name;
+      EXPECT_LE(p.registry_log->size(), bounds.MaxBytes / long_line.size() + 1) << c.name;
     }
-    EXPECT_LE(p.types.size(), 1u + kMaxLogItems) << c.name;
-    EXPECT_LE(p.types[0].Actions.size(), 1u + kMaxLogItems) << c.name;
+    EXPECT_LE(p.types.size(), 1u + bounds.MaxItems) << c.name;
+    EXPECT_LE(p.types[0].Actions.size(), 1u + bounds.MaxItems) << c.name;
   }
 }
 

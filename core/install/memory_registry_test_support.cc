@@ -40,9 +40,7 @@ class MemoryRegistryKey : public RegistryKey {
 };
 
 std::unique_ptr<RegistryKey> MemoryRegistry::Root(RegistryHive hive) {
-  const char* name = hive == RegistryHive::ClassesRoot  ? "HKEY_CLASSES_ROOT"
-                     : hive == RegistryHive::CurrentUser ? kCurrentUserName
-                                                         : kLocalMachineName;
+  const char* name = RegistryRootName(hive);
   Create(name);
   return std::make_unique<MemoryRegistryKey>(*this, name);
 }

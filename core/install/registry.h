@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-namespace vantrell {
+#include "core/install/registry_keys.h"
 
-enum class RegistryHive { ClassesRoot, CurrentUser, LocalMachine };
+namespace vantrell {
 
 // An open key; closed when destroyed (a root is never closed).
 class RegistryKey {
@@ -35,9 +35,5 @@ class Registry {
   virtual ~Registry() = default;
   virtual std::unique_ptr<RegistryKey> Root(RegistryHive hive) = 0;
 };
-
-// Root names as the registry script and the log write them.
-inline constexpr const char* kCurrentUserName = "HKEY_CURRENT_USER";
-inline constexpr const char* kLocalMachineName = "HKEY_LOCAL_MACHINE";
 
 }  // namespace vantrell

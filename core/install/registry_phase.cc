@@ -58,9 +58,8 @@ void ApplyRegistryScript(const std::string& script, Registry& registry,
   // A root the installation cannot write is passed over with its whole body, so the bytes after
   // it are read as the next root section and not as roots made of its operations.
   for (const RegistryRoot& root : ParseRegistryScript(script)) {
-    if (root.Root == RegistryRootKey::Unknown) continue;
-    std::unique_ptr<RegistryKey> key = registry.Root(
-        root.Root == RegistryRootKey::CurrentUser ? RegistryHive::CurrentUser : RegistryHive::LocalMachine);
+    if (!root.Root) continue;
+    std::unique_ptr<RegistryKey> key = registry.Root(*root.Root);
     walk.ApplyRegistryKey(key.get(), root.Name, root.Body);
   }
 }
@@ -75,7 +74,7 @@ void WriteMakerValue(Registry& registry, const std::string& product_name, const 
 void WriteUninstallEntry(Registry& registry, const std::string& product_name,
                          const std::string& product_title, const std::string& uninstaller_path,
                          const std::string& log_path, TSortedStrings& registry_log) {
-  const std::string key_path = std::string(kUninstallKey) + "\\" + product_name;
+  const std::string key_path = std::string(kUninstallListKey) + "\\" + product_name;
   if (std::unique_ptr<RegistryKey> key = registry.Root(RegistryHive::LocalMachine)->CreateSubkey(key_path)) {
     key->SetString("DisplayName", product_title);
     // Quoted, so that a log path with blanks reaches the uninstaller as one argument.

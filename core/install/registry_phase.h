@@ -12,11 +12,6 @@
 
 namespace vantrell {
 
-// Below HKEY_LOCAL_MACHINE: the maker's key (the log's path under the product's name) and the
-// parent of the uninstall entries.
-inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
-inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-
 // Walks `script` from its first byte: per root section a marker, the root name and its key body.
 // Keys are created and values written through `registry` (failures pass unnoticed), text values
 // after `expand` (folder variables); each value's "key path TAB name" line goes to

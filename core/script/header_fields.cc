@@ -73,25 +73,25 @@ std::string ProductTitle(const HeaderFields& f) {
   return title;
 }
 
-const std::string& HeaderFileField(const HeaderFields& f, HeaderFile file) {
-  static const std::string none;
-  switch (file) {
-    case kIconFile: return f.IconFile;
-    case kReadmeFile: return f.ReadmeFile;
-    case kLicenseFile: return f.LicenseFile;
-    case kLibraryFile: return f.LibraryFile;
-    case kBackgroundFile: return f.BackgroundFile;
-    case kHeaderFileCount: break;
-  }
-  return none;
-}
+namespace {
+
+// The name fields in HeaderFile order.
+constexpr std::string HeaderFields::* kHeaderFileFields[kHeaderFileCount] = {
+    &HeaderFields::IconFile,    &HeaderFields::ReadmeFile,     &HeaderFields::LicenseFile,
+    &HeaderFields::LibraryFile, &HeaderFields::BackgroundFile,
+};
+
+}  // namespace
+
+const std::string& HeaderFileField(const HeaderFields& f, HeaderFile file) { return f.*kHeaderFileFields[file]; }
+std::string& HeaderFileField(HeaderFields& f, HeaderFile file) { return f.*kHeaderFileFields[file]; }
 
 std::vector<std::string> HeaderFileNames(const HeaderFields& f, bool background_enabled) {
   std::vector<std::string> names;
-  for (size_t file = 0; file < kHeaderFileCount; ++file) {
-    if (file == kBackgroundFile && !background_enabled) continue;
-    const std::string& name = HeaderFileField(f, static_cast<HeaderFile>(file));
-    if (!name.empty()) names.push_back(name);
+  for (size_t i = 0; i < kHeaderFileCount; ++i) {
+    const auto file = static_cast<HeaderFile>(i);
+    if (!IsHeaderFileUsed(file, background_enabled)) continue;
+    if (const std::string& name = HeaderFileField(f, file); !name.empty()) names.push_back(name);
   }
   return names;
 }

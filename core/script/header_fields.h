@@ -66,8 +66,13 @@ std::string ProductTitle(const HeaderFields& fields);
 // The header files in the order their blocks follow in the package, which is also the order in
 // which the present ones are numbered as data files 0..h-1.
 enum HeaderFile : size_t { kIconFile, kReadmeFile, kLicenseFile, kLibraryFile, kBackgroundFile, kHeaderFileCount };
-// The field that names `file` (the background picture's is empty without the background).
+// The field that names `file`.
 const std::string& HeaderFileField(const HeaderFields& fields, HeaderFile file);
+std::string& HeaderFileField(HeaderFields& fields, HeaderFile file);
+// Whether `file` belongs to a package with or without the background: the picture only with it.
+constexpr bool IsHeaderFileUsed(HeaderFile file, bool background_enabled) {
+  return background_enabled || file != kBackgroundFile;
+}
 
 // The names of the present header files, in that order (the picture only with the background).
 std::vector<std::string> HeaderFileNames(const HeaderFields& fields, bool background_enabled);

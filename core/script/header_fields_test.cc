@@ -113,6 +113,20 @@ TEST(HeaderFields, HeaderFilesInExtractionOrder) {
             (std::vector<std::string>{"demo.ico", "readme.txt", "support.dll", "back.bmp"}));
   EXPECT_EQ(HeaderFileNames(f, false),
             (std::vector<std::string>{"demo.ico", "readme.txt", "support.dll"}));
+  f.LicenseFile = "license.rtf";
+  EXPECT_EQ(HeaderFileNames(f, true),
+            (std::vector<std::string>{"demo.ico", "readme.txt", "license.rtf", "support.dll", "back.bmp"}));
+  EXPECT_EQ(HeaderFileNames(HeaderFields{}, true), std::vector<std::string>{});
+}
+
+TEST(HeaderFields, ExtractedCopiesInDataFileOrder) {
+  HeaderFileCopies copies;
+  copies[kIconFile] = {"T\\demo.ico", "T\\demo.ico"};
+  copies[kLicenseFile] = {"T\\license.rtf", "T\\license2.rtf"};  // the plain name was taken
+  copies[kBackgroundFile] = {"T\\back.bmp", ""};                    // not written: copied from its name
+  const ExtractedHeaderFiles list = ListExtractedFiles(copies);
+  EXPECT_EQ(list.Names, (std::vector<std::string>{"T\\demo.ico", "T\\license.rtf", "T\\back.bmp"}));
+  EXPECT_EQ(list.TempPaths, (std::vector<std::string>{"T\\demo.ico", "T\\license2.rtf", "T\\back.bmp"}));
 }
 
 TEST(HeaderFields, DayNumbers) {

@@ -7,17 +7,6 @@
 namespace vantrell {
 namespace {
 
-bool EqualsIgnoreAsciiCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
-}
-
 class Walker {
  public:
   explicit Walker(const std::string& s) : s_(s) {}
@@ -86,7 +75,7 @@ class Walker {
   size_t pos_ = 1;
 };
 
-void CollectActions(const RegistryKeyBody& body, RegistryRootKey root, const std::string& path,
+void CollectActions(const RegistryKeyBody& body, RegistryHive root, const std::string& path,
                     std::vector<RegistryAction>& out) {
   std::string current;
   for (const RegistryOperation& op : body.Operations) {
@@ -148,12 +137,6 @@ void EncodeBody(std::string& out, const RegistryKeyBody& body) {
 
 }  // namespace
 
-RegistryRootKey RegistryRootFromName(const std::string& name) {
-  if (EqualsIgnoreAsciiCase(name, "HKEY_CURRENT_USER")) return RegistryRootKey::CurrentUser;
-  if (EqualsIgnoreAsciiCase(name, "HKEY_LOCAL_MACHINE")) return RegistryRootKey::LocalMachine;
-  return RegistryRootKey::Unknown;
-}
-
 std::string ReadRegistryScript(ScriptSource& source) { return source.ReadBlock(); }
 
 std::vector<RegistryRoot> ParseRegistryScript(const std::string& script) {
@@ -170,7 +153,7 @@ std::vector<std::string> FindRegistryScriptFaults(const std::string& script) {
     return faults;
   }
   for (size_t i = 0; i < roots.size(); ++i)
-    if (roots[i].Root == RegistryRootKey::Unknown)
+    if (!roots[i].Root)
       faults.push_back("root section " + std::to_string(i) + " of the registry script names the key '" +
                        roots[i].Name + "', but only HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE can be written");
   return faults;
@@ -179,7 +162,7 @@ std::vector<std::string> FindRegistryScriptFaults(const std::string& script) {
 std::vector<RegistryAction> RegistryActions(const std::vector<RegistryRoot>& roots) {
   std::vector<RegistryAction> out;
   for (const RegistryRoot& root : roots)
-    if (root.Root != RegistryRootKey::Unknown) CollectActions(root.Body, root.Root, root.Name, out);
+    if (root.Root) CollectActions(root.Body, *root.Root, root.Name, out);
   return out;
 }
 

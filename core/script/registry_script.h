@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/install/registry_keys.h"
 
 namespace vantrell {
 
@@ -20,8 +23,6 @@ inline constexpr uint8_t kRegistryString = 4;
 inline constexpr uint8_t kRegistryDWord = 5;
 // Nested keys deeper than this cannot exist in the registry; refusing them bounds the recursion.
 inline constexpr int kMaxRegistryDepth = 512;
-
-enum class RegistryRootKey { CurrentUser, LocalMachine, Unknown };
 
 struct RegistryKeyBody;
 
@@ -42,21 +43,19 @@ struct RegistryKeyBody {
 struct RegistryRoot {
   uint8_t Marker = 0;
   std::string Name;
-  RegistryRootKey Root = RegistryRootKey::Unknown;
+  std::optional<RegistryHive> Root;  // RegistryRootFromName: nothing for a root that is not written
   RegistryKeyBody Body;
 };
 
 // Whether a byte ends a name or a text.
 inline bool IsRegistryNameEnd(uint8_t b) { return b < 0x20 || b == 0xFF; }
 
-RegistryRootKey RegistryRootFromName(const std::string& name);
-
 // Script section 6: one block, stored as it is (the installation walks it).
 std::string ReadRegistryScript(ScriptSource& source);
 
 // The root sections in script order, walked as the engine walks them: while the 1-based position
 // is below the script's length, a marker, a root name and a key body follow. A root with another
-// name is parsed all the same (its body is skipped up to its matching 0xFF) and marked Unknown.
+// name is parsed all the same (its body is skipped up to its matching 0xFF) and has no Root.
 // Throws EPackageDamaged for a double word cut off by the end of the script or keys nested deeper
 // than kMaxRegistryDepth.
 std::vector<RegistryRoot> ParseRegistryScript(const std::string& script);
@@ -69,13 +68,13 @@ std::vector<std::string> FindRegistryScriptFaults(const std::string& script);
 // One effect of the script in walk order: a key opened, or a value written or recorded.
 struct RegistryAction {
   enum Kind { OpenKey, String, DWord, RecordOnly } Kind;
-  RegistryRootKey Root;
+  RegistryHive Root;
   std::string KeyPath;    // root name, then the subkeys, joined with '\'
   std::string ValueName;  // the current name (values only)
   std::string Text;       // String
   uint32_t Number = 0;    // DWord
 };
-// Unknown roots contribute nothing.
+// Roots that are not written contribute nothing.
 std::vector<RegistryAction> RegistryActions(const std::vector<RegistryRoot>& roots);
 
 // The script bytes of `roots`. Throws Exception for a name or text that holds a byte below 0x20

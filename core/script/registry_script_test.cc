@@ -46,7 +46,7 @@ TEST(RegistryScript, RoundTripAndActions) {
   std::string script = EncodeRegistryScript(Sample());
   std::vector<RegistryRoot> roots = ParseRegistryScript(script);
   ASSERT_EQ(roots.size(), 1u);
-  EXPECT_EQ(roots[0].Root, RegistryRootKey::CurrentUser);
+  EXPECT_EQ(roots[0].Root, RegistryHive::CurrentUser);
   EXPECT_TRUE(roots[0].Body.Closed);
   EXPECT_EQ(roots[0].Body.EndPosition, script.size());
   EXPECT_EQ(EncodeRegistryScript(roots), script);
@@ -73,8 +73,8 @@ TEST(RegistryScript, UnknownRootIsSkippedToItsClosingByte) {
                        std::string("\x00hkey_local_machine\x02V\x05\x01\x00\x00\x00\xFF", 27);
   std::vector<RegistryRoot> roots = ParseRegistryScript(script);
   ASSERT_EQ(roots.size(), 2u);
-  EXPECT_EQ(roots[0].Root, RegistryRootKey::Unknown);
-  EXPECT_EQ(roots[1].Root, RegistryRootKey::LocalMachine);
+  EXPECT_EQ(roots[0].Root, std::nullopt);
+  EXPECT_EQ(roots[1].Root, RegistryHive::LocalMachine);
   std::vector<RegistryAction> a = RegistryActions(roots);
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0].Number, 1u);
@@ -145,7 +145,7 @@ TEST(RegistryScript, SectionFromItsBytes) {
   const std::vector<RegistryRoot> roots = ParseRegistryScript(script);
   ASSERT_EQ(roots.size(), 1u);
   EXPECT_EQ(roots[0].Marker, 7);
-  EXPECT_EQ(roots[0].Root, RegistryRootKey::LocalMachine);
+  EXPECT_EQ(roots[0].Root, RegistryHive::LocalMachine);
   const std::vector<RegistryOperation>& root_ops = roots[0].Body.Operations;
   ASSERT_EQ(root_ops.size(), 2u);
   EXPECT_EQ(root_ops[0].Opcode, kRegistryOpenKey);

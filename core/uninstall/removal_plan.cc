@@ -2,35 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string_view>
 
+#include "core/files/file_names.h"
+#include "core/folders/dir_paths.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
 namespace {
-
-bool IsDeviceName(const std::string& name) {
-  // Windows takes a device name also with an extension ("nul.txt") and trailing blanks.
-  std::string stem = AnsiUpperCase(name.substr(0, name.find('.')));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
-    if (stem == device) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-         stem[3] >= '1' && stem[3] <= '9';
-}
-
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || std::string_view("/:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos)
-      return false;
-  return !IsDeviceName(name);
-}
-
-std::string WithoutTrailingBackslash(std::string path) {
-  while (path.size() > 3 && path.back() == '\\') path.pop_back();
-  return path;
-}
 
 std::string ParentFolder(const std::string& path) {
   const size_t slash = path.find_last_of('\\');
@@ -50,7 +28,7 @@ size_t Depth(const std::string& path) { return std::count(path.begin(), path.end
 class Planner {
  public:
   Planner(const InstallLogContents& log, const RemovalSetting& setting) : log_(log), setting_(setting) {
-    for (const std::string& folder : setting.KeptFolders) kept_.push_back(WithoutTrailingBackslash(folder));
+    for (const std::string& folder : setting.KeptFolders) kept_.push_back(RemoveTrailingBackslashes(folder));
     for (const RecordedFolder& folder : log.Folders) AddTrustedFolder(folder.PathLine);
   }
 
@@ -73,7 +51,7 @@ class Planner {
   // A recorded folder earns trust only when it is a plain path that is not a system folder, not
   // above one and not a drive's root: "C:\" or "C:\Windows" in a log must not open the machine.
   void AddTrustedFolder(const std::string& path_line) {
-    std::string path = WithoutTrailingBackslash(path_line.substr(path_line.rfind('*', 0) == 0 ? 1 : 0));
+    std::string path = RemoveTrailingBackslashes(path_line.substr(path_line.rfind('*', 0) == 0 ? 1 : 0));
     if (!IsPlainLocalPath(path) || IsDriveRoot(path)) return;
     for (const std::string& kept : kept_)
       if (IsWithinFolder(kept, path)) return;
@@ -123,12 +101,6 @@ class Planner {
                      [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
   }
 
-  static std::optional<RegistryHive> HiveOf(const std::string& root) {
-    if (AnsiSameText(root, kCurrentUserName)) return RegistryHive::CurrentUser;
-    if (AnsiSameText(root, kLocalMachineName)) return RegistryHive::LocalMachine;
-    return std::nullopt;
-  }
-
   static bool IsPlainKey(const std::string& key) {
     if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string::npos)
       return false;
@@ -141,7 +113,7 @@ class Planner {
     std::optional<RegistryHive> hive;
     std::string key, name;
     if (tab != std::string::npos && slash != std::string::npos && slash < tab) {
-      hive = HiveOf(line.substr(0, slash));
+      hive = RegistryRootFromName(line.substr(0, slash));
       key = line.substr(slash + 1, tab - slash - 1);
       name = line.substr(tab + 1);
     }
@@ -203,10 +175,6 @@ class Planner {
   RemovalPlan plan_;
 };
 
-const char* RootName(RegistryHive hive) {
-  return hive == RegistryHive::CurrentUser ? kCurrentUserName : kLocalMachineName;
-}
-
 }  // namespace
 
 bool IsPlainLocalPath(const std::string& path) {
@@ -215,7 +183,7 @@ bool IsPlainLocalPath(const std::string& path) {
   for (size_t start = 3; start <= path.size();) {
     size_t end = path.find('\\', start);
     if (end == std::string::npos) end = path.size();
-    if (!IsPlainName(path.substr(start, end - start))) return false;
+    if (WindowsNameProblem(path.substr(start, end - start))) return false;
     start = end + 1;
   }
   return true;
@@ -256,9 +224,9 @@ std::vector<std::string> DescribePlan(const RemovalPlan& plan) {
   for (const PlannedFile& file : plan.Files)
     lines.push_back((file.How == FileRemoval::Direct ? "file " : "counted ") + file.Path);
   for (const PlannedValue& value : plan.Values)
-    lines.push_back("value " + std::string(RootName(value.Hive)) + "\\" + value.Key + "\t" + value.Name +
+    lines.push_back("value " + std::string(RegistryRootName(value.Hive)) + "\\" + value.Key + "\t" + value.Name +
                     (value.OnlyIf ? " (while " + value.OnlyIf->Name + " holds " + value.OnlyIf->Text + ")" : ""));
-  for (const PlannedKey& key : plan.Keys) lines.push_back("key " + std::string(RootName(key.Hive)) + "\\" + key.Key);
+  for (const PlannedKey& key : plan.Keys) lines.push_back("key " + std::string(RegistryRootName(key.Hive)) + "\\" + key.Key);
   for (const LoggedFileType& type : plan.FileTypes) lines.push_back("type " + type.Extension);
   if (!plan.LogPath.empty()) lines.push_back("log " + plan.LogPath);
   for (const std::string& folder : plan.Folders) lines.push_back("folder " + folder);

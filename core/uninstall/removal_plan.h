@@ -30,10 +30,11 @@ struct RemovalSetting {
   std::string LogPath;  // the log's own path, deleted at the very end
 };
 
-// A plain absolute local path: a drive letter, a colon and a backslash, then names that are not
-// empty, not "." or "..", not device names (CON, NUL, COM1 ...), that hold no control character,
-// no '/', ':', '*', '?', '"', '<', '>' or '|', and do not end in '.' or ' '. Refuses UNC and
-// device-namespace paths ("\\server\share", "\\?\C:\...") and relative ones.
+// A plain absolute local path: a drive letter, a colon and a backslash, then names that
+// WindowsNameProblem accepts: not empty, not "." or "..", not device names such as CON, NUL or
+// COM1 (also with a superscript digit), no control character, no '/', ':', '*', '?', '"', '<',
+// '>' or '|', not ending in '.' or ' '. Refuses UNC and device-namespace paths
+// ("\\server\share", "\\?\C:\...") and relative ones.
 bool IsPlainLocalPath(const std::string& path);
 
 // `path` is `folder` or below it (case-insensitive, whole names only).
@@ -79,11 +80,6 @@ struct RemovalPlan {
 // Registry keys never removed, even when empty: below each root, "Software", the keys on the way
 // to the system's uninstall list, the list itself, the shared-library counts and the classes.
 bool IsKeptRegistryKey(const std::string& key);
-
-// Where the uninstall entry and the pointer to the log live.
-inline constexpr const char* kUninstallListKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-inline constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
-inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
 
 RemovalPlan PlanRemoval(const InstallLogContents& log, const RemovalSetting& setting);
 

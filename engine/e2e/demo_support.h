@@ -9,6 +9,7 @@
 
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
+#include "engine/install/owned_key.h"
 #include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"
@@ -23,13 +24,12 @@ inline std::string SourcePath(const std::string& relative) {
 }
 
 inline std::string RegistryText(HKEY root, const std::string& key_path, const std::string& name) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, key_path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
+  const OwnedKey key = OpenRegistryKey(root, key_path, KEY_READ);
+  if (!key) return "<no key>";
   char value[1024] = {};
   DWORD size = sizeof value - 1;
   DWORD type = 0;
-  LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  LONG result = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   if (result != ERROR_SUCCESS) return "<no value>";
   if (type == REG_DWORD) return "dword:" + std::to_string(*reinterpret_cast<DWORD*>(value));
   return value;
@@ -63,11 +63,9 @@ inline void RemoveDemoInstallation() {
     testing::Win32ScratchFolder::RemoveTree(folder + "\\");
   for (const char* link : {"\\Vantrell Demo.lnk"}) DeleteFileA((paths.Desktop + link).c_str());
   DeleteFileA(paths.Uninstaller().c_str());
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-    RegDeleteValueA(key, paths.Uninstaller().c_str());
-    RegDeleteValueA(key, (paths.Common + "\\Docs\\manual.txt").c_str());
-    RegCloseKey(key);
+  if (const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kSharedDlls, KEY_ALL_ACCESS)) {
+    RegDeleteValueA(key.get(), paths.Uninstaller().c_str());
+    RegDeleteValueA(key.get(), (paths.Common + "\\Docs\\manual.txt").c_str());
   }
   SHDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Mirelda");
   SHDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallDemo);

@@ -177,12 +177,10 @@ TEST_F(InstallTest, DemoInstallsFromTheMainPageToTheCompletionPage) {
 }
 
 void SetDefault(const std::string& key_path, const std::string& text) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
-  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>(text.size() + 1));
-  RegCloseKey(key);
+  const OwnedKey key = CreateRegistryKey(HKEY_CLASSES_ROOT, key_path, KEY_ALL_ACCESS, 0);
+  if (!key) return;
+  RegSetValueExA(key.get(), "", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>(text.size() + 1));
 }
 
 // A file type whose extension already names a class: the class takes the package's description,
@@ -219,18 +217,16 @@ bool IsDefaultButton(HWND window, int button_id) {
 }
 
 std::string PendingMoves() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
-                    &key) != ERROR_SUCCESS)
-    return "";
+  const OwnedKey key =
+      OpenRegistryKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", KEY_QUERY_VALUE);
+  if (!key) return "";
   DWORD size = 0;
   std::string moves;
-  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
     moves.resize(size);
-    RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(moves.data()),
+    RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr, reinterpret_cast<BYTE*>(moves.data()),
                      &size);
   }
-  RegCloseKey(key);
   return moves;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/e2e/setup_driver.h"
+#include "engine/install/owned_key.h"
 #include "engine/wizard/control_ids.h"
 #include "engine/wizard/test_packages.h"
 
@@ -34,13 +35,11 @@ void DeleteMireldaKey() {
 }
 
 std::string SetupValue() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return "";
+  const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", KEY_READ);
+  if (!key) return "";
   char value[MAX_PATH + 1] = {};
   DWORD size = sizeof value - 1;
-  RegQueryValueExA(key, "Setup", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(key);
+  RegQueryValueExA(key.get(), "Setup", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size);
   return value;
 }
 
@@ -110,11 +109,7 @@ TEST(MainPageTest, HeaderCaptionButtonsSetupValueAndAboutBox) {
 TEST(MainPageTest, UserWhoMayNotWriteTheSetupValueCannotInstall) {
   // Under a volatile key the system refuses to create the lasting key of the Setup value.
   DeleteMireldaKey();
-  HKEY volatile_key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirelda", 0, nullptr, REG_OPTION_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &volatile_key, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(volatile_key);
+  ASSERT_TRUE(CreateRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Mirelda", KEY_ALL_ACCESS, REG_OPTION_VOLATILE));
   TempFolder folder;
   TestHeader header;
   header.Fields = SampleFields();

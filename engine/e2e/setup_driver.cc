@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/files/win32_test_support.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell::e2e {
 
@@ -111,18 +112,16 @@ DWORD SetupProcess::WaitForExit(DWORD timeout_ms) {
 
 bool RemovedOrScheduled(const std::string& path) {
   if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
-                    KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return false;
+  const OwnedKey key =
+      OpenRegistryKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", KEY_QUERY_VALUE);
+  if (!key) return false;
   DWORD size = 0;
   std::string moves;
-  if (RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+  if (RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
     moves.resize(size);
-    RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+    RegQueryValueExA(key.get(), "PendingFileRenameOperations", nullptr, nullptr,
                      reinterpret_cast<BYTE*>(moves.data()), &size);
   }
-  RegCloseKey(key);
   char short_path[MAX_PATH + 1] = {};
   GetShortPathNameA(path.c_str(), short_path, sizeof short_path);
   for (const std::string& name : {path, std::string(short_path)}) {

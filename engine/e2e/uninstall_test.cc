@@ -48,23 +48,23 @@ bool ListedWhole(const std::string& path) {
 }
 
 void ListKeys(HKEY root, const std::string& path, std::map<std::string, std::string>& out) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  OwnedKey key = OpenRegistryKey(root, path, KEY_READ);
+  if (!key) return;
   out[AnsiUpperCase(path)] = "<key>";
   char name[16384];
   std::vector<BYTE> data(1 << 16);
   for (DWORD i = 0;; ++i) {
     DWORD name_size = sizeof name, data_size = static_cast<DWORD>(data.size()), type = 0;
-    if (RegEnumValueA(key, i, name, &name_size, nullptr, &type, data.data(), &data_size) != ERROR_SUCCESS) break;
+    if (RegEnumValueA(key.get(), i, name, &name_size, nullptr, &type, data.data(), &data_size) != ERROR_SUCCESS) break;
     out[AnsiUpperCase(path) + "\t" + name] = std::string(reinterpret_cast<char*>(data.data()), data_size);
   }
   std::vector<std::string> subkeys;
   for (DWORD i = 0;; ++i) {
     DWORD name_size = sizeof name;
-    if (RegEnumKeyExA(key, i, name, &name_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    if (RegEnumKeyExA(key.get(), i, name, &name_size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     subkeys.push_back(name);
   }
-  RegCloseKey(key);
+  key.Reset();  // before the walk below, which opens a key per level
   for (const std::string& subkey : subkeys) {
     const std::string below = path + "\\" + subkey;
     if (ListedWhole(below))
@@ -251,13 +251,10 @@ TEST_F(UninstallTest, InstallThenUninstallLeavesTheMachineAsItWas) {
 
 TEST_F(UninstallTest, AUsersFileKeepsItsFolderAndPriorFileTypeValuesComeBack) {
   // The extension already names a class with a description of its own.
-  HKEY key = nullptr;
-  RegCreateKeyExA(HKEY_CLASSES_ROOT, ".vdemo", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("vdemofile"), 10);
-  RegCloseKey(key);
-  RegCreateKeyExA(HKEY_CLASSES_ROOT, "vdemofile", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-  RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("Old description"), 16);
-  RegCloseKey(key);
+  RegSetValueExA(CreateRegistryKey(HKEY_CLASSES_ROOT, ".vdemo", KEY_ALL_ACCESS, 0).get(), "", 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>("vdemofile"), 10);
+  RegSetValueExA(CreateRegistryKey(HKEY_CLASSES_ROOT, "vdemofile", KEY_ALL_ACCESS, 0).get(), "", 0, REG_SZ,
+                 reinterpret_cast<const BYTE*>("Old description"), 16);
   ASSERT_NO_FATAL_FAILURE(Install());
   EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, "vdemofile", ""), "Vantrell Demo document");
   const std::string own = paths_.App + "\\my notes.txt";
@@ -283,12 +280,13 @@ TEST_F(UninstallTest, NoRemovesNothing) {
 TEST_F(UninstallTest, TwoProductsShareTheUninstallerAndASharedFile) {
   ASSERT_NO_FATAL_FAILURE(Install());
   // A second product with the same shared files counts them once more.
-  HKEY counts = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_ALL_ACCESS, &counts), ERROR_SUCCESS);
-  const DWORD two = 2;
-  for (const std::string& shared : {paths_.Uninstaller(), paths_.Common + "\\Docs\\manual.txt"})
-    RegSetValueExA(counts, shared.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
-  RegCloseKey(counts);
+  {
+    const OwnedKey counts = OpenRegistryKey(HKEY_LOCAL_MACHINE, kSharedDlls, KEY_ALL_ACCESS);
+    ASSERT_TRUE(counts);
+    const DWORD two = 2;
+    for (const std::string& shared : {paths_.Uninstaller(), paths_.Common + "\\Docs\\manual.txt"})
+      RegSetValueExA(counts.get(), shared.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&two), sizeof two);
+  }
   Uninstall();
   EXPECT_TRUE(Win32FileExists(paths_.Uninstaller()));
   EXPECT_TRUE(Win32FileExists(paths_.Common + "\\Docs\\manual.txt"));

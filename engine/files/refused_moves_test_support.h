@@ -10,21 +10,18 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell::testing {
 
 class RefusedDelayedMoves {
  public:
-  RefusedDelayedMoves() {
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PendingRenames::kKey, 0, READ_CONTROL | WRITE_DAC, &key_) !=
-        ERROR_SUCCESS) {
-      key_ = nullptr;
-      return;
-    }
+  RefusedDelayedMoves() : key_(OpenRegistryKey(HKEY_LOCAL_MACHINE, PendingRenames::kKey, READ_CONTROL | WRITE_DAC)) {
+    if (!key_) return;
     DWORD size = 0;
-    RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, nullptr, &size);
+    RegGetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, nullptr, &size);
     saved_.resize(size);
-    if (size == 0 || RegGetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data(), &size) !=
+    if (size == 0 || RegGetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data(), &size) !=
                          ERROR_SUCCESS) {
       saved_.clear();
     }
@@ -42,21 +39,20 @@ class RefusedDelayedMoves {
     SECURITY_DESCRIPTOR descriptor;
     InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
     SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
-    active_ = RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    active_ = RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
   }
   ~RefusedDelayedMoves() {
     if (!key_) return;
     if (active_) {
       if (!saved_.empty()) {
-        RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, saved_.data());
+        RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, saved_.data());
       } else {
         SECURITY_DESCRIPTOR open;
         InitializeSecurityDescriptor(&open, SECURITY_DESCRIPTOR_REVISION);
         SetSecurityDescriptorDacl(&open, TRUE, nullptr, FALSE);
-        RegSetKeySecurity(key_, DACL_SECURITY_INFORMATION, &open);
+        RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, &open);
       }
     }
-    RegCloseKey(key_);
   }
   RefusedDelayedMoves(const RefusedDelayedMoves&) = delete;
   RefusedDelayedMoves& operator=(const RefusedDelayedMoves&) = delete;
@@ -64,17 +60,11 @@ class RefusedDelayedMoves {
   // Whether the system really refuses a delayed move now.
   bool Refuses() const {
     if (!active_) return false;
-    HKEY probe;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, PendingRenames::kKey, 0, KEY_ALL_ACCESS, &probe) ==
-        ERROR_SUCCESS) {
-      RegCloseKey(probe);
-      return false;
-    }
-    return true;
+    return !OpenRegistryKey(HKEY_LOCAL_MACHINE, PendingRenames::kKey, KEY_ALL_ACCESS);
   }
 
  private:
-  HKEY key_ = nullptr;
+  OwnedKey key_;
   std::vector<char> saved_;
   std::vector<char> acl_;
   bool active_ = false;

@@ -9,6 +9,7 @@
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/package/volume_host_win32.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
@@ -72,13 +73,11 @@ void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) 
 }
 
 void RemoveOwnFile(const std::string& wininit_path) {
-  char own[MAX_PATH + 1] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, own, sizeof own);
-  if (length == 0 || length >= sizeof own) return;
+  const std::string own = ProgramPath();
+  if (own.empty()) return;
   // The system folders are read only when the installation was possible; the program ends
   // after a refusal or a veto too, and its file must go then as well.
-  DeleteOrSchedule(std::string(own, length),
-                   wininit_path.empty() ? ReadSystemFoldersFromWindows().WininitPath : wininit_path);
+  DeleteOrSchedule(own, wininit_path.empty() ? ReadSystemFoldersFromWindows().WininitPath : wininit_path);
 }
 
 bool WriteWininitReplacement(const std::string& short_destination, const std::string& short_temporary,

@@ -10,6 +10,7 @@
 #include "core/util/exceptions.h"
 #include "engine/files/refused_moves_test_support.h"
 #include "engine/files/win32_test_support.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
@@ -176,10 +177,8 @@ TEST(RemoveOwnFileChild, Run) {
 
 TEST(RemoveOwnFileTest, RunningProgramSchedulesItsOwnDeletion) {
   Win32ScratchFolder scratch;
-  char own[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, own, sizeof own);
   const std::string copy = scratch.Path("Setup copy.exe");
-  ASSERT_TRUE(CopyFileA(own, copy.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), copy.c_str(), FALSE));
   const std::string short_copy = ShortPathName(copy);
 
   PendingRenames renames;

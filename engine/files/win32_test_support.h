@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/package/messages.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell::testing {
 
@@ -151,15 +152,14 @@ class PendingRenames {
 
   PendingRenames() { had_value_ = ReadRaw(saved_); }
   ~PendingRenames() {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE);
+    if (!key) return;
     if (had_value_) {
-      RegSetValueExA(key, kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(saved_.data()),
+      RegSetValueExA(key.get(), kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(saved_.data()),
                      static_cast<DWORD>(saved_.size()));
     } else {
-      RegDeleteValueA(key, kValue);
+      RegDeleteValueA(key.get(), kValue);
     }
-    RegCloseKey(key);
   }
   PendingRenames(const PendingRenames&) = delete;
   PendingRenames& operator=(const PendingRenames&) = delete;
@@ -194,18 +194,16 @@ class PendingRenames {
   }
 
   static bool ReadRaw(std::string& raw) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-      return false;
+    const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE);
+    if (!key) return false;
     DWORD type = 0, size = 0;
-    bool ok = RegQueryValueExA(key, kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+    bool ok = RegQueryValueExA(key.get(), kValue, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
     if (ok) {
       raw.assign(size, '\0');
-      ok = RegQueryValueExA(key, kValue, nullptr, &type, reinterpret_cast<BYTE*>(raw.data()),
+      ok = RegQueryValueExA(key.get(), kValue, nullptr, &type, reinterpret_cast<BYTE*>(raw.data()),
                             &size) == ERROR_SUCCESS;
       raw.resize(size);
     }
-    RegCloseKey(key);
     return ok;
   }
 

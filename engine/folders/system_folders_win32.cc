@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "engine/install/owned_key.h"
+
 namespace vantrell {
 namespace {
 
@@ -18,10 +20,7 @@ std::string ReadDirectory(DirectoryCall call) {
 
 class Win32Key : public SystemFolderKey {
  public:
-  explicit Win32Key(HKEY key) : key_(key) {}
-  Win32Key(const Win32Key&) = delete;
-  Win32Key& operator=(const Win32Key&) = delete;
-  ~Win32Key() override { RegCloseKey(key_); }
+  explicit Win32Key(OwnedKey key) : key_(std::move(key)) {}
 
   std::string QueryValue(const std::string& name) override {
     // Cleared before every query, so that a short value without a terminating zero cannot pick
@@ -29,7 +28,7 @@ class Win32Key : public SystemFolderKey {
     BYTE buffer[kSystemFolderBufferSize] = {};
     DWORD type = 0;
     DWORD size = kSystemFolderBufferSize;
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, buffer, &size) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, buffer, &size) != ERROR_SUCCESS) {
       return {};
     }
     const char* text = reinterpret_cast<const char*>(buffer);
@@ -38,7 +37,7 @@ class Win32Key : public SystemFolderKey {
   }
 
  private:
-  HKEY key_;
+  OwnedKey key_;
 };
 
 }  // namespace
@@ -51,14 +50,11 @@ std::string Win32SystemFolderSource::SystemDirectory() {
   return ReadDirectory(GetSystemDirectoryA);
 }
 
-std::unique_ptr<SystemFolderKey> Win32SystemFolderSource::OpenKey(Root root,
+std::unique_ptr<SystemFolderKey> Win32SystemFolderSource::OpenKey(RegistryHive root,
                                                                   const std::string& subkey) {
-  HKEY key = nullptr;
-  HKEY root_key = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<uint32_t>(root)));
-  if (RegOpenKeyExA(root_key, subkey.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-    return nullptr;
-  }
-  return std::make_unique<Win32Key>(key);
+  OwnedKey key = OpenRegistryKey(RootKey(root), subkey, KEY_QUERY_VALUE);
+  if (!key) return nullptr;
+  return std::make_unique<Win32Key>(std::move(key));
 }
 
 SystemFolders ReadSystemFoldersFromWindows() {

@@ -17,7 +17,7 @@ class Win32SystemFolderSource : public SystemFolderSource {
   std::string WindowsDirectory() override;
   std::string SystemDirectory() override;
   // RegOpenKeyExA with KEY_QUERY_VALUE; the key is closed with RegCloseKey when destroyed.
-  std::unique_ptr<SystemFolderKey> OpenKey(Root root, const std::string& subkey) override;
+  std::unique_ptr<SystemFolderKey> OpenKey(RegistryHive root, const std::string& subkey) override;
 };
 
 // ReadSystemFolders on Win32SystemFolderSource.

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/folders/dir_paths.h"
+#include "engine/install/owned_key.h"
+
 namespace vantrell {
 namespace {
 
@@ -24,9 +27,8 @@ class RegistryValues {
  public:
   RegistryValues(HKEY root, const char* subkey) : root_(root), subkey_(subkey) {
     DWORD disposition = 0;
-    LONG result =
-        RegCreateKeyExA(root, subkey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, &disposition);
-    EXPECT_EQ(result, ERROR_SUCCESS) << subkey;
+    key_ = CreateRegistryKey(root, subkey, KEY_ALL_ACCESS, 0, &disposition);
+    EXPECT_TRUE(key_) << subkey;
     created_ = disposition == REG_CREATED_NEW_KEY;
   }
   RegistryValues(const RegistryValues&) = delete;
@@ -34,13 +36,13 @@ class RegistryValues {
 
   ~RegistryValues() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) Write(it->first, it->second);
-    RegCloseKey(key_);
+    key_.Reset();
     if (created_) RegDeleteKeyA(root_, subkey_.c_str());
   }
 
   // Sets `name` to `value`, or deletes it for nullopt.
   void Set(const std::string& name, const std::optional<RawValue>& value) {
-    saved_.emplace_back(name, Read(key_, name));
+    saved_.emplace_back(name, Read(key_.get(), name));
     Write(name, value);
   }
 
@@ -59,20 +61,20 @@ class RegistryValues {
  private:
   void Write(const std::string& name, const std::optional<RawValue>& value) {
     if (value) {
-      ASSERT_EQ(RegSetValueExA(key_, name.c_str(), 0, value->type,
+      ASSERT_EQ(RegSetValueExA(key_.get(), name.c_str(), 0, value->type,
                                reinterpret_cast<const BYTE*>(value->data.data()),
                                static_cast<DWORD>(value->data.size())),
                 ERROR_SUCCESS)
           << name;
     } else {
-      LONG result = RegDeleteValueA(key_, name.c_str());
+      LONG result = RegDeleteValueA(key_.get(), name.c_str());
       ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << name;
     }
   }
 
   HKEY root_;
   std::string subkey_;
-  HKEY key_ = nullptr;
+  OwnedKey key_;
   bool created_ = false;
   std::vector<std::pair<std::string, std::optional<RawValue>>> saved_;
 };
@@ -83,14 +85,11 @@ const char* const kShellFolderNames[] = {"Start Menu", "Programs", "Startup", "D
 // Snapshot of every value the tests touch, to see that they leave the registry as it was.
 std::vector<std::optional<RawValue>> Snapshot() {
   std::vector<std::optional<RawValue>> values;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE, &key) == 0) {
-    for (const char* name : kCurrentVersionNames) values.push_back(RegistryValues::Read(key, name));
-    RegCloseKey(key);
+  if (OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kCurrentVersionKey, KEY_QUERY_VALUE)) {
+    for (const char* name : kCurrentVersionNames) values.push_back(RegistryValues::Read(key.get(), name));
   }
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFoldersKey, 0, KEY_QUERY_VALUE, &key) == 0) {
-    for (const char* name : kShellFolderNames) values.push_back(RegistryValues::Read(key, name));
-    RegCloseKey(key);
+  if (OwnedKey key = OpenRegistryKey(HKEY_CURRENT_USER, kShellFoldersKey, KEY_QUERY_VALUE)) {
+    for (const char* name : kShellFolderNames) values.push_back(RegistryValues::Read(key.get(), name));
   }
   return values;
 }
@@ -102,7 +101,7 @@ bool operator==(const RawValue& a, const RawValue& b) {
 std::string Windows() {
   char buffer[MAX_PATH + 1] = {};
   GetWindowsDirectoryA(buffer, sizeof buffer);
-  return RemoveOneTrailingBackslash(buffer);
+  return RemoveBackslash(buffer);
 }
 
 TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
@@ -114,8 +113,8 @@ TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
   EXPECT_EQ(source.SystemDirectory(), system);
 
   SystemFolders f = ReadSystemFoldersFromWindows();
-  EXPECT_EQ(f.WindowsFolder, RemoveOneTrailingBackslash(windows));
-  EXPECT_EQ(f.SystemFolder, RemoveOneTrailingBackslash(system));
+  EXPECT_EQ(f.WindowsFolder, RemoveBackslash(windows));
+  EXPECT_EQ(f.SystemFolder, RemoveBackslash(system));
   EXPECT_EQ(f.WininitPath, f.WindowsFolder + "\\WININIT.INI");
   EXPECT_NE(f.WindowsFolder.back(), '\\');
 }
@@ -123,7 +122,7 @@ TEST(SystemFoldersWin32Test, DirectoriesFromTheSystem) {
 TEST(SystemFoldersWin32Test, KeyThatDoesNotOpen) {
   Win32SystemFolderSource source;
   EXPECT_EQ(
-      source.OpenKey(SystemFolderSource::Root::kCurrentUser, "Software\\Mirelda\\No Such Key Here"),
+      source.OpenKey(RegistryHive::CurrentUser, "Software\\Mirelda\\No Such Key Here"),
       nullptr);
 }
 
@@ -131,7 +130,7 @@ TEST(SystemFoldersWin32Test, AbsentValueDoesNotCount) {
   RegistryValues values(HKEY_CURRENT_USER, kShellFoldersKey);
   values.Set("Desktop", std::nullopt);
   Win32SystemFolderSource source;
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->QueryValue("Desktop"), "");
 }
@@ -167,7 +166,7 @@ TEST(SystemFoldersWin32Test, QueryValueAtTheBufferEdges) {
     SCOPED_TRACE(c.name);
     RegistryValues values(HKEY_CURRENT_USER, kShellFoldersKey);
     values.Set("SendTo", c.value);
-    auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+    auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->QueryValue("SendTo"), c.expected);
   }
@@ -179,7 +178,7 @@ TEST(SystemFoldersWin32Test, ShortValueAfterLongOne) {
   values.Set("Start Menu", Sz("D:\\A Long Start Menu Folder"));
   values.Set("Programs", RawValue{REG_BINARY, "E:\\P"});
   Win32SystemFolderSource source;
-  auto key = source.OpenKey(SystemFolderSource::Root::kCurrentUser, kShellFoldersKey);
+  auto key = source.OpenKey(RegistryHive::CurrentUser, kShellFoldersKey);
   ASSERT_NE(key, nullptr);
   EXPECT_EQ(key->QueryValue("Start Menu"), "D:\\A Long Start Menu Folder");
   EXPECT_EQ(key->QueryValue("Programs"), "E:\\P");

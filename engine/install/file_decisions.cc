@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/files/file_decision.h"
+#include "core/install/registry_keys.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
 #include "core/setup/temp_folder.h"
@@ -19,7 +20,6 @@
 namespace vantrell {
 namespace {
 
-constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr DWORD kContentBlockSize = 32768;
 
 // The version routines, taken from the system folder's version.dll: linked normally, the
@@ -218,28 +218,18 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
   return PlaceFile(record, source, advance);
 }
 
-SharedDllCounts::SharedDllCounts() {
-  // A missing key is made: counts are how installers of shared files keep each other's files,
-  // and a count that is never written lets an uninstaller remove a file still in use.
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
-    key_ = key;
-  }
-}
+// A missing key is made: counts are how installers of shared files keep each other's files,
+// and a count that is never written lets an uninstaller remove a file still in use.
+SharedDllCounts::SharedDllCounts()
+    : key_(CreateRegistryKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {}
 
-SharedDllCounts::~SharedDllCounts() { Close(); }
-
-void SharedDllCounts::Close() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
+void SharedDllCounts::Close() { key_.Reset(); }
 
 void SharedDllCounts::Count(TCopyData& record) {
   DWORD count = 1;
   if (key_) {
     DWORD stored = 0, type = 0, size = sizeof stored;
-    if (RegQueryValueExA(key_, record.Destination.c_str(), nullptr, &type,
+    if (RegQueryValueExA(key_.get(), record.Destination.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(&stored), &size) == ERROR_SUCCESS &&
         size == sizeof stored) {
       record.Shared = true;
@@ -247,7 +237,7 @@ void SharedDllCounts::Count(TCopyData& record) {
     }
   }
   if (record.Shared && key_) {
-    RegSetValueExA(key_, record.Destination.c_str(), 0, REG_DWORD,
+    RegSetValueExA(key_.get(), record.Destination.c_str(), 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&count), sizeof count);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "core/script/data_files.h"
 #include "core/script/folder_items.h"
+#include "engine/install/owned_key.h"
 
 namespace vantrell {
 
@@ -53,16 +54,13 @@ bool HasSameContent(const std::string& path, uint32_t size, uint32_t crc);
 class SharedDllCounts {
  public:
   SharedDllCounts();  // creates the key when missing; a key that does not open writes no count
-  ~SharedDllCounts();
-  SharedDllCounts(const SharedDllCounts&) = delete;
-  SharedDllCounts& operator=(const SharedDllCounts&) = delete;
   // Raises the count of `record.Destination` (or starts it at 1 for a shared file); a file that
   // has a count becomes shared. Silent on every failure.
   void Count(TCopyData& record);
   void Close();
 
  private:
-  HKEY key_ = nullptr;
+  OwnedKey key_;
 };
 
 // Loads the library (the libraries it needs are looked for beside it) and calls its

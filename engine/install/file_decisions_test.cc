@@ -463,10 +463,9 @@ TEST(HasSameContentTest, SizeAndCrc) {
 class SharedDllCountsTest : public ::testing::Test {
  protected:
   ~SharedDllCountsTest() override {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    for (const std::string& name : names_) RegDeleteValueA(key, name.c_str());
-    RegCloseKey(key);
+    const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE);
+    if (!key) return;
+    for (const std::string& name : names_) RegDeleteValueA(key.get(), name.c_str());
   }
 
   TCopyData Record(const std::string& name, bool shared) {
@@ -479,23 +478,19 @@ class SharedDllCountsTest : public ::testing::Test {
 
   // The stored count, or -1 when there is none.
   static int64_t Stored(const std::string& name) {
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return -1;
+    const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE);
+    if (!key) return -1;
     DWORD value = 0, type = 0, size = sizeof value;
-    const LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type,
+    const LONG result = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type,
                                          reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_DWORD || size != 4) return -1;
     return value;
   }
 
   static void Store(const std::string& name, DWORD value) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
-    RegCloseKey(key);
+    const OwnedKey key = CreateRegistryKey(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE, 0);
+    ASSERT_TRUE(key);
+    RegSetValueExA(key.get(), name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
   }
 
   static constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";

@@ -6,12 +6,6 @@
 #include "engine/package/volume_host_win32.h"
 
 namespace vantrell {
-namespace {
-
-// Lines are gathered and written in pieces of about this size.
-constexpr size_t kLogPieceSize = 65536;
-
-}  // namespace
 
 // --- writing
 
@@ -85,46 +79,11 @@ FileLogLineReader::FileLogLineReader(const std::string& path) {
 
 FileLogLineReader::~FileLogLineReader() { CloseHandle(file_); }
 
-bool FileLogLineReader::ReadLine(std::string& line) {
-  size_t scanned = pos_;  // no line end before this
-  for (;;) {
-    const size_t end = buffer_.find_first_of("\r\n", scanned);
-    // A CR as the last byte read may be the first half of CR LF.
-    if (end != std::string::npos && !(buffer_[end] == '\r' && end + 1 == buffer_.size() && !end_)) {
-      if (end - pos_ > kMaxLogLineLength) break;
-      line.assign(buffer_, pos_, end - pos_);
-      pos_ = end + 1;
-      if (buffer_[end] == '\r' && pos_ < buffer_.size() && buffer_[pos_] == '\n') ++pos_;
-      return true;
-    }
-    scanned = end != std::string::npos ? end : buffer_.size();
-    if (scanned - pos_ > kMaxLogLineLength) break;
-    if (end_) {
-      if (pos_ >= buffer_.size()) return false;
-      line.assign(buffer_, pos_, std::string::npos);
-      pos_ = buffer_.size();
-      return true;
-    }
-    // Read the next piece after what is left of the current line.
-    buffer_.erase(0, pos_);
-    scanned -= pos_;
-    pos_ = 0;
-    const size_t kept = buffer_.size();
-    buffer_.resize(kept + kLogPieceSize);
-    DWORD read = 0;
-    if (!ReadFile(file_, buffer_.data() + kept, static_cast<DWORD>(kLogPieceSize), &read, nullptr)) {
-      const DWORD error = GetLastError();
-      buffer_.resize(kept);
-      throw EInOutError(SystemErrorText(error));
-    }
-    buffer_.resize(kept + read);
-    if (read == 0) end_ = true;
-  }
-  // Nothing after a line that is too long is read.
-  buffer_.clear();
-  pos_ = 0;
-  end_ = true;
-  throw EInOutError("A line of the installation log is too long");
+size_t FileLogLineReader::ReadPiece(char* buffer, size_t size) {
+  DWORD read = 0;
+  if (!ReadFile(file_, buffer, static_cast<DWORD>(size), &read, nullptr))
+    throw EInOutError(SystemErrorText(GetLastError()));
+  return read;
 }
 
 }  // namespace vantrell

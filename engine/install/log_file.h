@@ -32,21 +32,19 @@ class TLogFile : public LogSink {
   std::string buffer_;
 };
 
-// Reads an earlier log from disk in pieces.
-class FileLogLineReader : public LogLineReader {
+// Reads an earlier log from disk in pieces of kLogPieceSize bytes, split by core's splitter.
+class FileLogLineReader : public LogLineSplitter {
  public:
   // Throws EInOutError when the file cannot be opened for reading.
   explicit FileLogLineReader(const std::string& path);
   ~FileLogLineReader() override;
   FileLogLineReader(const FileLogLineReader&) = delete;
   FileLogLineReader& operator=(const FileLogLineReader&) = delete;
-  bool ReadLine(std::string& line) override;
 
  private:
+  // Throws EInOutError with the system's reason when the file cannot be read.
+  size_t ReadPiece(char* buffer, size_t size) override;
   HANDLE file_ = INVALID_HANDLE_VALUE;
-  std::string buffer_;
-  size_t pos_ = 0;
-  bool end_ = false;
 };
 
 }  // namespace vantrell

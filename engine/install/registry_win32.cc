@@ -1,34 +1,29 @@
 #include "engine/install/registry_win32.h"
 
-#include <windows.h>
 #include <shlobj.h>
+
+#include <cstring>
 
 namespace vantrell {
 namespace {
 
 class Win32RegistryKey : public RegistryKey {
  public:
-  // `owned`: the handle was opened here and is closed with the object; roots are not.
-  Win32RegistryKey(HKEY key, bool owned) : key_(key), owned_(owned) {}
-  ~Win32RegistryKey() override {
-    if (owned_) RegCloseKey(key_);
-  }
-  Win32RegistryKey(const Win32RegistryKey&) = delete;
-  Win32RegistryKey& operator=(const Win32RegistryKey&) = delete;
+  // A root, used and never closed.
+  explicit Win32RegistryKey(HKEY root) : key_(root) {}
+  // A key opened here, closed with the object.
+  explicit Win32RegistryKey(OwnedKey key) : owned_(std::move(key)), key_(owned_.get()) {}
 
   std::unique_ptr<RegistryKey> CreateSubkey(const std::string& path) override {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(key_, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition) !=
-        ERROR_SUCCESS)
-      return nullptr;
-    return std::make_unique<Win32RegistryKey>(key, true);
+    OwnedKey key = CreateRegistryKey(key_, path, KEY_ALL_ACCESS, 0);
+    if (!key) return nullptr;
+    return std::make_unique<Win32RegistryKey>(std::move(key));
   }
 
   std::unique_ptr<RegistryKey> OpenSubkey(const std::string& path) override {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(key_, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return nullptr;
-    return std::make_unique<Win32RegistryKey>(key, true);
+    OwnedKey key = OpenRegistryKey(key_, path, KEY_ALL_ACCESS);
+    if (!key) return nullptr;
+    return std::make_unique<Win32RegistryKey>(std::move(key));
   }
 
   bool SetString(const std::string& name, const std::string& text) override {
@@ -56,17 +51,14 @@ class Win32RegistryKey : public RegistryKey {
   }
 
  private:
+  OwnedKey owned_;
   HKEY key_;
-  bool owned_;
 };
 
 }  // namespace
 
 std::unique_ptr<RegistryKey> Win32Registry::Root(RegistryHive hive) {
-  HKEY root = hive == RegistryHive::ClassesRoot   ? HKEY_CLASSES_ROOT
-              : hive == RegistryHive::CurrentUser ? HKEY_CURRENT_USER
-                                                  : HKEY_LOCAL_MACHINE;
-  return std::make_unique<Win32RegistryKey>(root, false);
+  return std::make_unique<Win32RegistryKey>(RootKey(hive));
 }
 
 void NotifyAssociationsChanged() { SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }

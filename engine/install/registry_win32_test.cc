@@ -13,16 +13,14 @@ namespace vantrell {
 namespace {
 
 void DeleteTree(HKEY root, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+  if (const OwnedKey key = OpenRegistryKey(root, path, KEY_ALL_ACCESS)) {
     char name[256];
     DWORD size = sizeof name;
     // Always the first child: each one is gone before the next call.
-    while (RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-      DeleteTree(key, name);
+    while (RegEnumKeyExA(key.get(), 0, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+      DeleteTree(key.get(), name);
       size = sizeof name;
     }
-    RegCloseKey(key);
   }
   RegDeleteKeyA(root, path.c_str());
 }
@@ -41,14 +39,12 @@ class ScratchKey {
 
   // The value as stored: its type and bytes; type 0 when it cannot be read.
   std::pair<DWORD, std::string> Raw(const std::string& subkey, const std::string& name) const {
-    HKEY key;
-    const std::string full = subkey.empty() ? path_ : path_ + "\\" + subkey;
-    if (RegOpenKeyExA(root_, full.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {0, ""};
+    const OwnedKey key = OpenRegistryKey(root_, subkey.empty() ? path_ : path_ + "\\" + subkey, KEY_READ);
+    if (!key) return {0, ""};
     char data[1024];
     DWORD type = 0, size = sizeof data;
-    const bool ok = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
+    const bool ok = RegQueryValueExA(key.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size) ==
                     ERROR_SUCCESS;
-    RegCloseKey(key);
     return ok ? std::pair<DWORD, std::string>{type, std::string(data, size)} : std::pair<DWORD, std::string>{0, ""};
   }
 

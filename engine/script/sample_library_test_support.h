@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "ui/program_file.h"
+
 namespace vantrell::testing {
 
 inline constexpr const char* kSampleVariables[] = {
@@ -16,9 +18,7 @@ inline constexpr const char* kSampleVariables[] = {
 
 // The sample library's builds lie beside the test program.
 inline std::string BesideThisProgram(const std::string& name) {
-  char own[MAX_PATH + 1] = {};
-  GetModuleFileNameA(nullptr, own, sizeof own);
-  std::string path = own;
+  const std::string path = ProgramPath();
   return path.substr(0, path.rfind('\\') + 1) + name;
 }
 

@@ -10,18 +10,13 @@
 #include "engine/files/file_placement.h"
 #include "engine/setup/maker_values.h"
 #include "engine/wizard/form_setup.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
 
 constexpr int kHeaderLeft = 7;
 constexpr int kHeaderTop = 7;
-
-std::string ProgramPath() {
-  char path[MAX_PATH + 1] = {};
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  return std::string(path, n);
-}
 
 int BlankWidth(HFONT font) {
   HDC dc = GetDC(nullptr);

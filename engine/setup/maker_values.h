@@ -1,13 +1,10 @@
 #pragma once
-// The engine's own values under its key in HKEY_LOCAL_MACHINE: "Setup", the path of the program
-// that last ran, and one value per installed product naming the product's log.
+// The engine's own values under the maker's key in HKEY_LOCAL_MACHINE: "Setup", the path of the
+// program that last ran, and one value per installed product naming the product's log.
 
 #include <string>
 
 namespace vantrell {
-
-// The key under HKEY_LOCAL_MACHINE of the engine's own values.
-inline constexpr const char* kSetupValueKey = "Software\\Mirelda\\Harlune";
 
 // Records `program_path` as the "Setup" value, creating the key when it is missing. False when
 // either fails: the installation is not possible then.

@@ -8,7 +8,7 @@
 
 #include "core/install/install_log.h"
 #include "core/util/exceptions.h"
-#include "engine/setup/maker_values.h"
+#include "engine/install/owned_key.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {
@@ -33,10 +33,8 @@ class PreviousLogTest : public wizard_test::MainWindowTest {
   }
 
   static void ForgetLog() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupValueKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-      RegDeleteValueA(key, kProduct);
-      RegCloseKey(key);
+    if (const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, KEY_SET_VALUE)) {
+      RegDeleteValueA(key.get(), kProduct);
     }
   }
 
@@ -52,13 +50,10 @@ class PreviousLogTest : public wizard_test::MainWindowTest {
 
   // Sets the registry value named after the product to `bytes` (a string value).
   static void PointAt(const std::string& bytes) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSetupValueKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, kProduct, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.c_str()),
+    const OwnedKey key = CreateRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, KEY_SET_VALUE, 0);
+    ASSERT_TRUE(key);
+    RegSetValueExA(key.get(), kProduct, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.c_str()),
                    static_cast<DWORD>(bytes.size() + 1));
-    RegCloseKey(key);
   }
 
   // A log of an installation released on `date` that put the application folder elsewhere,

@@ -7,23 +7,18 @@
 
 #include "core/setup/command_line.h"
 #include "core/util/exceptions.h"
+#include "engine/files/win32_files.h"
 #include "engine/install/shell_link.h"
 #include "engine/wizard/form_setup.h"
 #include "ui/application.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
 
-bool IsExistingFile(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::string ModuleName() {
-  char path[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string name(path, n);
-  return name.substr(name.find_last_of('\\') + 1);
+  const std::string path = ProgramPath();
+  return path.substr(path.find_last_of('\\') + 1);
 }
 
 // An error that escaped the preparation: the box names the error's class and gives its message.

@@ -7,15 +7,12 @@
 #include "engine/folders/dir_sel.h"
 #include "engine/setup/temp_folder_win32.h"
 #include "engine/wizard/form_setup.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH + 1];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  return FolderOf(std::string(path, n));
-}
+std::string OwnFolder() { return FolderOf(ProgramPath()); }
 
 }  // namespace
 

@@ -4,50 +4,28 @@
 
 #include <optional>
 
+#include "core/folders/dir_paths.h"
 #include "core/util/ansi_case.h"
 #include "engine/files/restart_files.h"
+#include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/install/registry_win32.h"
 
 namespace vantrell {
 namespace {
 
-HKEY RootKey(RegistryHive hive) {
-  switch (hive) {
-    case RegistryHive::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryHive::CurrentUser: return HKEY_CURRENT_USER;
-    case RegistryHive::LocalMachine: break;
-  }
-  return HKEY_LOCAL_MACHINE;
-}
-
-const char* RootName(RegistryHive hive) {
-  switch (hive) {
-    case RegistryHive::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case RegistryHive::CurrentUser: return kCurrentUserName;
-    case RegistryHive::LocalMachine: break;
-  }
-  return kLocalMachineName;
-}
-
-// An open key, closed when destroyed.
+// An open key and the questions the removal asks of it; empty when it did not open.
 class Key {
  public:
-  Key(HKEY root, const std::string& path, REGSAM access = KEY_ALL_ACCESS) {
-    if (RegOpenKeyExA(root, path.c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~Key() {
-    if (key_) RegCloseKey(key_);
-  }
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  explicit operator bool() const { return key_ != nullptr; }
-  HKEY Handle() const { return key_; }
+  Key(HKEY root, const std::string& path, REGSAM access = KEY_ALL_ACCESS)
+      : key_(OpenRegistryKey(root, path, access)) {}
+  explicit operator bool() const { return static_cast<bool>(key_); }
+  HKEY Handle() const { return key_.get(); }
 
   std::optional<std::string> String(const std::string& name) const {
     char text[1024];
     DWORD size = sizeof text - 1, type = 0;
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
       return std::nullopt;
     text[size] = 0;
@@ -55,31 +33,21 @@ class Key {
   }
   std::optional<DWORD> DWord(const std::string& name) const {
     DWORD value = 0, size = sizeof value, type = 0;
-    if (RegQueryValueExA(key_, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
+    if (RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS ||
         type != REG_DWORD || size != sizeof value)
       return std::nullopt;
     return value;
   }
   bool IsEmpty() const {
     DWORD subkeys = 1, values = 1;
-    return RegQueryInfoKeyA(key_, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+    return RegQueryInfoKeyA(key_.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
                             nullptr, nullptr) == ERROR_SUCCESS &&
            subkeys == 0 && values == 0;
   }
 
  private:
-  HKEY key_ = nullptr;
+  OwnedKey key_;
 };
-
-bool FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool Holds(const std::string& text, const std::string& part) {
   return AnsiUpperCase(text).find(AnsiUpperCase(part)) != std::string::npos;
@@ -136,9 +104,9 @@ class Remover {
   }
 
   void DeleteNowOrLater(const std::string& path) {
-    if (!FileExists(path) || DeleteFileA(path.c_str())) return;
+    if (!IsExistingFile(path) || DeleteFileA(path.c_str())) return;
     DeleteOrSchedule(path, wininit_);
-    if (FileExists(path)) outcome_.AtRestart.push_back(path);
+    if (IsExistingFile(path)) outcome_.AtRestart.push_back(path);
   }
 
   void RemoveValue(const PlannedValue& value) {
@@ -150,7 +118,7 @@ class Remover {
     }
     const LONG result = RegDeleteValueA(key.Handle(), value.Name.c_str());
     if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
-      outcome_.NotRemoved.push_back(std::string(RootName(value.Hive)) + "\\" + value.Key + " (" + value.Name + ")");
+      outcome_.NotRemoved.push_back(std::string(RegistryRootName(value.Hive)) + "\\" + value.Key + " (" + value.Name + ")");
   }
 
   // One value of a file type back to what it was, when it still is what the installation set.
@@ -198,7 +166,7 @@ class Remover {
   }
 
   void RemoveFolder(const std::string& folder) {
-    if (!FolderExists(folder) || RemoveDirectoryA(folder.c_str())) return;
+    if (!IsDirectory(folder) || RemoveDirectoryA(folder.c_str())) return;
     outcome_.NotRemoved.push_back(folder);
   }
 
@@ -232,9 +200,7 @@ RemovalSetting MachineRemovalSetting(const std::string& log_path) {
     if (!folder->empty()) setting.ShortcutFolders.push_back(*folder);
   char temp[MAX_PATH + 1] = {};
   if (DWORD n = GetTempPathA(sizeof temp, temp); n > 0 && n < sizeof temp) {
-    std::string path(temp, n);
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    setting.KeptFolders.push_back(path);
+    setting.KeptFolders.push_back(RemoveTrailingBackslashes(std::string(temp, n)));
   }
   return setting;
 }

@@ -19,6 +19,7 @@
 #include "ui/form.h"
 #include "ui/gauge.h"
 #include "ui/label.h"
+#include "ui/program_file.h"
 
 namespace vantrell {
 namespace {
@@ -42,12 +43,6 @@ std::string LogText(const InstallLogContents& log, Text which) {
   }
 }
 
-std::string OwnPath() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return std::string(path, n);
-}
-
 // The copy in the temporary folder waits for the program that started it, whose file it removes.
 void WaitForParent() {
   const char* handle_text = std::getenv(kParentVariable);
@@ -64,7 +59,7 @@ bool RestartFromTemporaryCopy(const std::string& log_path) {
   if (std::getenv(kParentVariable)) return false;  // this is the copy
   char temp_folder[MAX_PATH + 1] = {}, copy[MAX_PATH + 1] = {};
   if (!GetTempPathA(sizeof temp_folder, temp_folder) || !GetTempFileNameA(temp_folder, "unp", 0, copy)) return false;
-  if (!CopyFileA(OwnPath().c_str(), copy, FALSE)) {
+  if (!CopyFileA(ProgramPath().c_str(), copy, FALSE)) {
     DeleteFileA(copy);
     return false;
   }

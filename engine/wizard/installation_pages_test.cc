@@ -10,7 +10,7 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/install/manifest_packages.h"
-#include "engine/setup/maker_values.h"
+#include "engine/install/owned_key.h"
 #include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 
@@ -36,10 +36,8 @@ std::string Escaped(std::string path) {
 }
 
 void DeleteProductKeys(const std::string& product) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupValueKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-    RegDeleteValueA(key, product.c_str());
-    RegCloseKey(key);
+  if (const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, KEY_ALL_ACCESS)) {
+    RegDeleteValueA(key.get(), product.c_str());
   }
   RegDeleteKeyA(HKEY_LOCAL_MACHINE,
                 ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product).c_str());
@@ -58,13 +56,10 @@ class InstallationTest : public ::testing::Test {
   ~InstallationTest() override {
     Close();
     DeleteProductKeys(product_);
-    HKEY key = nullptr;
     char windows[MAX_PATH + 1] = {};
     GetWindowsDirectoryA(windows, sizeof windows);
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs", 0,
-                      KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-      RegDeleteValueA(key, (std::string(windows) + "\\UnPentaro.exe").c_str());
-      RegCloseKey(key);
+    if (const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_ALL_ACCESS)) {
+      RegDeleteValueA(key.get(), (std::string(windows) + "\\UnPentaro.exe").c_str());
     }
   }
 

@@ -17,6 +17,7 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/wizard/form_setup.h"
+#include "engine/install/owned_key.h"
 #include "engine/wizard/test_packages.h"
 #include "ui/ui_test_support.h"
 
@@ -24,7 +25,7 @@ namespace vantrell::wizard_test {
 
 // Deletes HKLM\Software\Mirelda with everything below it.
 inline void DeleteMireldaKey() {
-  RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune");
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMakerKey);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Mirelda");
 }
 
@@ -35,10 +36,8 @@ class SetupValueRefused {
  public:
   SetupValueRefused() {
     DeleteMireldaKey();
-    HKEY key = nullptr;
-    created_ = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Mirelda", 0, nullptr,
-                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
-    if (key) RegCloseKey(key);
+    created_ = static_cast<bool>(
+        CreateRegistryKey(HKEY_LOCAL_MACHINE, "Software\\Mirelda", KEY_ALL_ACCESS, REG_OPTION_VOLATILE));
   }
   ~SetupValueRefused() { DeleteMireldaKey(); }
   SetupValueRefused(const SetupValueRefused&) = delete;

@@ -29,12 +29,6 @@ const char* ReplaceModeName(uint8_t mode) {
   }
 }
 
-const char* RootName(RegistryRootKey root) {
-  return root == RegistryRootKey::CurrentUser ? "HKEY_CURRENT_USER"
-         : root == RegistryRootKey::LocalMachine ? "HKEY_LOCAL_MACHINE"
-                                                 : "unknown";
-}
-
 // Walks a component's folders with their full paths (as the engine joins them) and items.
 void WalkFolders(const TComponentFolder& folder, const std::string& path,
                  const std::function<void(const std::string&, const std::vector<FolderItem>&)>& visit) {
@@ -306,7 +300,7 @@ std::string InspectJson(const OpenedPackage& p) {
   for (size_t i = 0; i < actions.size(); ++i) {
     const RegistryAction& a = actions[i];
     static const char* kKinds[] = {"key", "string", "dword", "record"};
-    out << (i ? "," : "") << "\n    {\"kind\": \"" << kKinds[a.Kind] << "\", \"root\": \"" << RootName(a.Root)
+    out << (i ? "," : "") << "\n    {\"kind\": \"" << kKinds[a.Kind] << "\", \"root\": \"" << RegistryRootName(a.Root)
         << "\", \"key\": " << J(a.KeyPath);
     if (a.Kind != RegistryAction::OpenKey) out << ", \"name\": " << J(a.ValueName);
     if (a.Kind == RegistryAction::String) out << ", \"text\": " << J(a.Text);

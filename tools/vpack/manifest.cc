@@ -11,6 +11,8 @@
 #define TOML_EXCEPTIONS 1
 #include <toml++/toml.h>
 
+#include "core/files/file_names.h"
+#include "core/install/registry_keys.h"
 #include "core/script/header_fields.h"
 #include "tools/vpack/code_page.h"
 #include "tools/vpack/default_uninstaller.h"
@@ -208,7 +210,7 @@ class Reader {
     std::string name_utf8 = Utf8OfPath(PathFromUtf8(source_utf8).filename());
     if (t && t->get("name")) name_utf8 = t->get("name")->value_or(std::string());
     f.Name = Ansi(node, where, "the file name", name_utf8);
-    if (auto problem = FileNameProblem(f.Name)) {
+    if (auto problem = WindowsNameProblem(f.Name)) {
       Problem(node, where, "the file name '" + name_utf8 + "' cannot be used: " + *problem);
       return std::nullopt;
     }
@@ -534,8 +536,8 @@ class Reader {
       CheckKeys(t, {"root", "key", "value"}, k.Where);
       std::string root_name = Text(t, "root", k.Where);
       std::string folded = FoldCase(root_name);
-      if (folded == "hkey_current_user" || folded == "hkcu") k.Root = "HKEY_CURRENT_USER";
-      else if (folded == "hkey_local_machine" || folded == "hklm") k.Root = "HKEY_LOCAL_MACHINE";
+      if (folded == "hkey_current_user" || folded == "hkcu") k.Root = kCurrentUserName;
+      else if (folded == "hkey_local_machine" || folded == "hklm") k.Root = kLocalMachineName;
       else Problem(node, k.Where, "'root' must be HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE (HKCU, HKLM)");
       k.Key = Text(t, "key", k.Where);
       std::replace(k.Key.begin(), k.Key.end(), '/', '\\');

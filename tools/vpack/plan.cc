@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "core/files/file_names.h"
 #include "core/script/registry_script.h"
 #include "core/util/ansi_case.h"
 #include "tools/vpack/message_table.h"
@@ -181,12 +182,20 @@ class Planner {
       field = file->Name;
       AddDataFile(*file, true, std::nullopt);
     };
-    HeaderFields& f = plan_.Fields;
-    add(m_.Icon, f.IconFile);
-    add(m_.Readme, f.ReadmeFile);
-    add(m_.License, f.LicenseFile);
-    add(m_.SupportLibrary, f.LibraryFile);
-    if (m_.BackgroundEnabled) add(m_.BackgroundPicture, f.BackgroundFile);
+    // The manifest's entry of each header file; the order is the engine's.
+    auto source = [&](HeaderFile file) -> const std::optional<SourceFile>& {
+      switch (file) {
+        case kIconFile: return m_.Icon;
+        case kReadmeFile: return m_.Readme;
+        case kLicenseFile: return m_.License;
+        case kLibraryFile: return m_.SupportLibrary;
+        default: return m_.BackgroundPicture;
+      }
+    };
+    for (size_t i = 0; i < kHeaderFileCount; ++i) {
+      const auto file = static_cast<HeaderFile>(i);
+      if (IsHeaderFileUsed(file, m_.BackgroundEnabled)) add(source(file), HeaderFileField(plan_.Fields, file));
+    }
     plan_.HeaderCount = plan_.DataFiles.size();
   }
 
@@ -222,7 +231,7 @@ class Planner {
         return nullptr;
       }
       if (i > 0) {
-        if (auto problem = FileNameProblem(part)) {
+        if (auto problem = WindowsNameProblem(part)) {
           Problem(where, "the folder name '" + part + "' cannot be used: " + *problem);
           return nullptr;
         }
@@ -286,7 +295,7 @@ class Planner {
           ShortText(s.Description, 255, s.Where, "the shortcut description");
           ShortText(s.Arguments, 255, s.Where, "the shortcut arguments");
           if (!s.Name.empty())
-            if (auto problem = FileNameProblem(s.Name))
+            if (auto problem = WindowsNameProblem(s.Name))
               Problem(s.Where, "the shortcut name '" + s.Name + "' cannot name a file: " + *problem);
           PendingItem item{FolderItemKind::Shortcut};
           item.Shortcut = &s;
@@ -295,7 +304,7 @@ class Planner {
         for (const ManifestUrl& u : folder.Urls) {
           ShortText(u.URL, 255, u.Where, "the address");
           ShortText(u.Name, 255, u.Where, "the name");
-          if (auto problem = FileNameProblem(u.Name))
+          if (auto problem = WindowsNameProblem(u.Name))
             Problem(u.Where, "the name '" + u.Name + "' cannot name a file: " + *problem);
           PendingItem item{FolderItemKind::Url};
           item.Url = &u;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "core/files/file_names.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell::vpack {
@@ -105,22 +104,6 @@ std::string EscapeControls(const std::string& utf8) {
 }
 
 std::string Printable(const std::string& ansi) { return EscapeControls(AnsiToUtf8(ansi)); }
-
-std::optional<std::string> FileNameProblem(const std::string& name) {
-  if (name.empty()) return "it is empty";
-  if (name == "." || name == "..") return "it is '" + name + "'";
-  for (char c : name) {
-    auto b = static_cast<uint8_t>(c);
-    if (b < 0x20) return "it holds a control character";
-    if (c == '\\' || c == '/') return "it holds a path separator '" + std::string(1, c) + "'";
-    if (c == ':') return "it holds ':'";
-    if (c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
-      return "it holds '" + std::string(1, c) + "', which Windows does not allow in file names";
-  }
-  if (name.back() == ' ' || name.back() == '.') return "it ends with a blank or a point, which Windows drops";
-  // The engine's own rule, which refuses the names of devices too.
-  return PlainNameProblem(name);
-}
 
 std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));

@@ -1,6 +1,7 @@
 #pragma once
 // Texts between the publisher's UTF-8 (manifest, terminal, JSON) and the package's ANSI code page
-// (Windows-1252), and the rules for names that become files on the user's machine.
+// (Windows-1252), and case folding of names. The rule for names that become files on the user's
+// machine is core's WindowsNameProblem.
 
 #include <cstdint>
 #include <filesystem>
@@ -27,11 +28,6 @@ bool IsValidUtf8(const std::string& text);
 std::string EscapeControls(const std::string& utf8);
 // EscapeControls of the UTF-8 of an ANSI text.
 std::string Printable(const std::string& ansi);
-
-// Why `name` cannot be a file name inside a folder on Windows, or nothing when it can: empty,
-// "." or "..", a path separator, ':', a wildcard or a quote, a control byte, a trailing blank or
-// point, and whatever else the engine's PlainNameProblem refuses (the names of devices).
-std::optional<std::string> FileNameProblem(const std::string& name);
 
 // Case-folded ANSI text by the engine's letter case rules (Ä and ä fold alike), for matching
 // names and paths as Windows does; ASCII texts fold to lower case.

@@ -1,0 +1,31 @@
+#pragma once
+// The registry's roots as the product names them, and the keys it writes below them: one spelling
+// of each for the installation, the uninstaller, the engine and vpack.
+
+#include <optional>
+#include <string>
+
+namespace vantrell {
+
+enum class RegistryHive { ClassesRoot, CurrentUser, LocalMachine };
+
+// Root names as the registry script, the log and the uninstaller's messages write them.
+inline constexpr const char* kClassesRootName = "HKEY_CLASSES_ROOT";
+inline constexpr const char* kCurrentUserName = "HKEY_CURRENT_USER";
+inline constexpr const char* kLocalMachineName = "HKEY_LOCAL_MACHINE";
+
+const char* RegistryRootName(RegistryHive hive);
+
+// The root that a registry script or a line of the log names: HKEY_CURRENT_USER or
+// HKEY_LOCAL_MACHINE in any ASCII letter case, the two roots an installation writes to. Nothing
+// for any other name, HKEY_CLASSES_ROOT included. Root names are ASCII: the fold does not
+// depend on the system's ANSI case rule.
+std::optional<RegistryHive> RegistryRootFromName(const std::string& name);
+
+// Below HKEY_LOCAL_MACHINE: the maker's key, which holds one value per product (the path of its
+// log, named by the product), the list of uninstall entries and the shared-library counts.
+inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
+inline constexpr const char* kUninstallListKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+inline constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+}  // namespace vantrell
