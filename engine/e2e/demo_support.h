@@ -9,7 +9,7 @@
 
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 #include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/manifest.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/e2e/setup_driver.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 #include "engine/wizard/control_ids.h"
 #include "engine/wizard/test_packages.h"
 

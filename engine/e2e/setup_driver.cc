@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/files/win32_test_support.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell::e2e {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/files/win32_test_support.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell::testing {
 

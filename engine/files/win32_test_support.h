@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/package/messages.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell::testing {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/folders/dir_paths.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 namespace {

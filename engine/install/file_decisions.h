@@ -13,7 +13,7 @@
 
 #include "core/script/data_files.h"
 #include "core/script/folder_items.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 

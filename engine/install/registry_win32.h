@@ -3,7 +3,7 @@
 // RegSetValueExA, RegQueryValueExA, all with KEY_ALL_ACCESS).
 
 #include "core/install/registry.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/install/registry_keys.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 

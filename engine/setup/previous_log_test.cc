@@ -8,7 +8,7 @@
 
 #include "core/install/install_log.h"
 #include "core/util/exceptions.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 #include "engine/wizard/wizard_test_support.h"
 
 namespace vantrell {

@@ -10,7 +10,7 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/install/manifest_packages.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 #include "engine/wizard/form_setup.h"
 #include "engine/wizard/wizard_test_support.h"
 

@@ -17,7 +17,7 @@
 
 #include "engine/files/win32_test_support.h"
 #include "engine/wizard/form_setup.h"
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 #include "engine/wizard/test_packages.h"
 #include "ui/ui_test_support.h"
 

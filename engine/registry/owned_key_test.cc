@@ -1,4 +1,4 @@
-#include "engine/install/owned_key.h"
+#include "engine/registry/owned_key.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
