@@ -208,15 +208,12 @@ void TDirTree::Click() {
   }
 }
 
+void TDirTree::SelectionChanged(TTreeNode* node) { Change(node); }
+
 bool TDirTree::Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) {
   if (message == WM_NOTIFY) {
     const auto& header = *reinterpret_cast<const NMHDR*>(l_param);
     switch (header.code) {
-      case TVN_SELCHANGEDA:
-      case TVN_SELCHANGEDW:
-        Change(NodeFromItem(reinterpret_cast<const NMTREEVIEWA*>(l_param)->itemNew.hItem));
-        result = 0;
-        return true;
       case NM_CLICK:
         Click();
         result = 0;

@@ -160,6 +160,7 @@ class TDirTree : public TTreeView {
  protected:
   bool CanExpand(TTreeNode* node) override;
   void Deleted(TTreeNode* node) override;
+  void SelectionChanged(TTreeNode* node) override;
   LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
   void HandleDestroyed() override;
 

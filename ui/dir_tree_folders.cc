@@ -195,6 +195,10 @@ void TDirTree::RereadNode(TTreeNode* node) {
 }
 
 bool TDirTree::CanExpand(TTreeNode* node) {
+  // The tree view opening the node itself, to show an item below it that it is selecting (also
+  // the one it selects in place of a deleted node), still holds that item: the children stay as
+  // they are, and what changed on disk is read at the next opening.
+  const bool keep_children = InControlChange() && node->GetFirstChild();
   if (TDirEntry* entry = Entry(node)) {
     if (!PathExists(entry->Path)) {
       // Gone since it was listed: the node goes too, after the tree view is done with it.
@@ -202,13 +206,13 @@ bool TDirTree::CanExpand(TTreeNode* node) {
       return false;
     }
     // Subfolders added or removed since the read change the folder's write time.
-    if (entry->ChildrenRead && !SameStamp(entry->ReadStamp, FolderStamp(entry->Path))) {
+    if (!keep_children && entry->ChildrenRead && !SameStamp(entry->ReadStamp, FolderStamp(entry->Path))) {
       entry->ChildrenRead = false;
     }
   }
   {
     WaitCursor wait;
-    ReadChildren(node);
+    if (!keep_children) ReadChildren(node);
     // The children's buttons are probed again when the tree view next shows them.
     for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) {
       const TDirEntry* entry = Entry(child);

@@ -230,6 +230,30 @@ TEST_F(DirTreeTest, VanishedFolders) {
   EXPECT_EQ(Children(root), (std::vector<std::string>{"apps", "hidden", "new", "RECYCLED", "system"}));
 }
 
+// Selecting a node whose parent is closed makes the tree view open the parent itself, while it
+// holds the node it selects; the parent changed on disk since it was read.
+TEST_F(DirTreeTest, SelectionOpensAChangedFolderKeepingItsNodes) {
+  tree.Loaded();
+  ShowForm();
+  TTreeNode* root = OpenRoot();
+  ASSERT_NE(root, nullptr);
+  root->Collapse(false);
+  ASSERT_TRUE(CreateDirectoryA(folders.Path("new").c_str(), nullptr));
+  TTreeNode* data = tree.FindNodeByPath(folders.Path("Data"));
+  ASSERT_NE(data, nullptr);
+  changes.clear();
+  tree.SetSelected(data);
+  EXPECT_EQ(tree.SelectedPath(), folders.Stored("Data"));
+  EXPECT_EQ(changes, std::vector<std::string>{folders.Stored("Data")});
+  EXPECT_TRUE(root->Expanded());
+
+  // The next opening reads what is there now.
+  root->Collapse(false);
+  root->Expand(false);
+  EXPECT_EQ(Children(root),
+            (std::vector<std::string>{"apps", "Data", "hidden", "new", "RECYCLED", "system", "zeta"}));
+}
+
 TEST_F(DirTreeTest, SelectPathEdges) {
   tree.Loaded();
   tree.SelectPath(folders.Path("apps"));

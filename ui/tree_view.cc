@@ -115,14 +115,20 @@ void TTreeNode::Collapse(bool recursive) { owner_.ExpandItem(this, false, recurs
 
 bool TTreeNode::Selected() const { return owner_.Selected() == this; }
 
-void TTreeNode::MakeVisible() { owner_.Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item_)); }
+void TTreeNode::MakeVisible() {
+  TTreeView& owner = owner_;
+  HTREEITEM item = item_;
+  owner.ControlChange([&owner, item] { owner.Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item)); });
+}
 
 void TTreeNode::Delete() {
   // TVN_DELETEITEM frees this object: nothing of it is used after the call.
   TTreeView& owner = owner_;
   HTREEITEM item = item_;
-  owner.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
-  owner.ForgetNode(item);
+  owner.ControlChange([&owner, item] {
+    owner.Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+    owner.ForgetNode(item);
+  });
 }
 
 void TTreeNode::DeleteChildren() {
@@ -208,9 +214,25 @@ TTreeNode* TTreeView::AddChildFirst(TTreeNode* parent, const std::string& text) 
 }
 
 void TTreeView::Clear() {
-  Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-  // Nodes whose deletion was not reported (none when the window is there).
-  while (!nodes_.empty()) ForgetNode(nodes_.begin()->first);
+  ControlChange([this] {
+    Send(TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    // Nodes whose deletion was not reported (none when the window is there).
+    while (!nodes_.empty()) ForgetNode(nodes_.begin()->first);
+  });
+}
+
+void TTreeView::ControlChange(const std::function<void()>& change) {
+  {
+    struct Nesting {
+      int& count;
+      explicit Nesting(int& c) : count(c) { ++count; }
+      ~Nesting() { --count; }
+    } nesting(control_changes_);
+    change();
+  }
+  if (control_changes_ > 0 || !selection_moved_) return;
+  selection_moved_ = false;
+  if (Handle()) SelectionChanged(Selected());
 }
 
 void TTreeView::Link(TTreeNode* parent, TTreeNode* node, bool first) {
@@ -283,6 +305,10 @@ void TTreeView::Deleted(TTreeNode* node) {
   if (OnDeletion) OnDeletion(node);
 }
 
+void TTreeView::SelectionChanged(TTreeNode* node) {
+  if (OnChange) OnChange(node);
+}
+
 TTreeNode* TTreeView::GetFirstNode() const { return first_node_; }
 
 int TTreeView::Count() const { return static_cast<int>(Send(TVM_GETCOUNT, 0, 0)); }
@@ -291,8 +317,10 @@ TTreeNode* TTreeView::Selected() const { return NodeFromItem(NextItem(nullptr, T
 
 void TTreeView::SetSelected(TTreeNode* node) {
   if (!Handle()) return;
-  Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(node ? node->item_ : nullptr));
-  if (node) Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(node->item_));
+  HTREEITEM item = node ? node->item_ : nullptr;
+  ControlChange([this, item] { Send(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item)); });
+  // The handle, not the node: a handler of the selection may have deleted it.
+  if (item) ControlChange([this, item] { Send(TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(item)); });
 }
 
 unsigned TTreeView::GetHitTestInfoAt(int x, int y) const {
@@ -444,6 +472,14 @@ LRESULT TTreeView::WndProc(UINT message, WPARAM w_param, LPARAM l_param) {
         w_param = key;
       }
       break;
+    case TVM_DELETEITEM:
+    case TVM_SELECTITEM:
+    case TVM_ENSUREVISIBLE: {
+      // From others (the tree's own messages bypass this procedure).
+      LRESULT result = 0;
+      ControlChange([&] { result = TWinControl::WndProc(message, w_param, l_param); });
+      return result;
+    }
   }
   return TWinControl::WndProc(message, w_param, l_param);
 }
@@ -471,7 +507,11 @@ bool TTreeView::Notify(const NMHDR& header, LPARAM l_param, LRESULT& result) {
     }
     case TVN_SELCHANGEDA:
     case TVN_SELCHANGEDW:
-      if (OnChange) OnChange(NodeFromItem(tree.itemNew.hItem));
+      if (InControlChange()) {
+        selection_moved_ = true;
+      } else {
+        SelectionChanged(NodeFromItem(tree.itemNew.hItem));
+      }
       result = 0;
       return true;
     case TVN_ITEMEXPANDINGA:

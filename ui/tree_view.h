@@ -9,6 +9,12 @@
 // refuse; OnMouseDown for every button before the tree handles the press; OnKeyDown may consume
 // a key by setting it to 0 (the character it would type is then dropped too); OnDeletion as a
 // node goes (its object is freed right after).
+//
+// A deletion, a selection or bringing a node into view is a change the system control carries
+// out with its own pointers to the items: it selects another item when the selected one goes,
+// and opens the closed ancestors of the item it shows, raising the expanding events. Until it
+// has finished, no node may be deleted (see InControlChange); OnChange of a selection it moved
+// meanwhile is raised when it has finished, with the selection then.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -195,6 +201,11 @@ class TTreeView : public TWinControl {
   virtual void Collapsed(TTreeNode* node);
   // Raised before the node object is freed.
   virtual void Deleted(TTreeNode* node);
+  // The selection moved to `node`; the default raises OnChange.
+  virtual void SelectionChanged(TTreeNode* node);
+  // Whether the system control is inside a deletion, a selection or bringing an item into view
+  // (the class's comment): the expanding events it raises meanwhile must leave every node there.
+  bool InControlChange() const { return control_changes_ > 0; }
 
   LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;
   void HandleDestroyed() override;
@@ -214,6 +225,9 @@ class TTreeView : public TWinControl {
   friend class TTreeNode;
 
   TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init);
+  // Runs `change`, which sends the control one of the messages of InControlChange, and then
+  // reports the selection that it moved, once the outermost of these changes is over.
+  void ControlChange(const std::function<void()>& change);
   void ExpandItem(TTreeNode* node, bool expand, bool recursive);
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
@@ -234,6 +248,8 @@ class TTreeView : public TWinControl {
   bool hide_selection_ = true;
   int update_count_ = 0;
   int programmatic_expand_ = 0;  // inside TVM_EXPAND sent by Expand/Collapse
+  int control_changes_ = 0;      // nesting of ControlChange
+  bool selection_moved_ = false;  // TVN_SELCHANGED came inside a control change
 };
 
 }  // namespace vantrell

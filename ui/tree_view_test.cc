@@ -403,6 +403,38 @@ TEST_F(TreeViewTest, SelectionChangesAreReportedAndMayBeRefused) {
   EXPECT_EQ(changes.back(), first);
 }
 
+// Deleting the selected node makes the control select another one. OnChange comes once the
+// control has finished the deletion: a handler finds the tree as it is after it, and may change
+// it in turn.
+TEST_F(TreeViewTest, SelectionMovedByADeletionIsReportedAfterIt) {
+  TTreeNode* parent = tree.AddChild(nullptr, "Parent");
+  TTreeNode* one = tree.AddChild(parent, "one");
+  TTreeNode* two = tree.AddChild(parent, "two");
+  TTreeNode* other = tree.AddChild(nullptr, "Other");
+  ShowForm();
+  parent->Expand(false);
+  tree.SetSelected(one);
+
+  int deleted_row = 0;
+  std::vector<TTreeNode*> changes;
+  std::vector<TTreeNode*> at_the_row;
+  tree.OnChange = [&](TTreeNode* node) {
+    changes.push_back(node);
+    at_the_row.push_back(tree.GetNodeAt(60, deleted_row));
+    if (node == two) {
+      deleted_row = RowMiddle(parent);
+      parent->Delete();
+    }
+  };
+  deleted_row = RowMiddle(one);
+  one->Delete();
+  EXPECT_EQ(changes, (std::vector<TTreeNode*>{two, other}));
+  EXPECT_EQ(at_the_row, (std::vector<TTreeNode*>{two, other}))
+      << "the node after the deleted one has moved up to its row";
+  EXPECT_EQ(Texts(nullptr), std::vector<std::string>{"Other"});
+  EXPECT_EQ(tree.Selected(), other);
+}
+
 TEST_F(TreeViewTest, KeysPassOnUnlessConsumed) {
   TTreeNode* first = tree.AddChild(nullptr, "First");
   TTreeNode* second = tree.AddChild(nullptr, "Second");
