@@ -24,12 +24,12 @@ step() { printf '\n=== %s\n' "$*"; }
 took() { printf -- '--- %s: %d s (at %d s)\n' "$1" $((SECONDS - $2)) $((SECONDS - began)); }
 
 # Background steps, each in a process group of its own so that an early exit ends all of it.
-declare -A pid since
+declare -A pid
 background() {
   local name=$1
   shift
-  since[$name]=$SECONDS
-  setsid -w "$@" >"$logs/$name.log" 2>&1 &
+  setsid -w bash -c 'SECONDS=0; status=0; "$@" || status=$?; printf -- "--- took %d s\n" $SECONDS; exit $status' \
+    "$name" "$@" >"$logs/$name.log" 2>&1 &
   pid[$name]=$!
 }
 failed=()
@@ -37,9 +37,8 @@ finish() {
   local name=$1 status=0
   wait "${pid[$name]}" || status=$?
   unset "pid[$name]"
-  step "$name"
+  step "$name (ended by $((SECONDS - began)) s)"
   cat "$logs/$name.log"
-  took "$name" "${since[$name]}"
   if [ "$status" -ne 0 ]; then
     echo "*** $name failed (exit $status)"
     failed+=("$name")

@@ -10,7 +10,7 @@ if [ "${1:-}" = --reuse ]; then
   reuse=1
   shift
 fi
-prefix=${1:?usage: wine-prefix.sh [--reuse] DIR}
+prefix=$(realpath -m "${1:?usage: wine-prefix.sh [--reuse] DIR}")
 version=$(wine --version)
 mkdir -p "$(dirname "$prefix")"
 # One maker at a time for a prefix that test entries starting together may all ask for.
