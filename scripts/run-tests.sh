@@ -12,6 +12,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/bootstrap.sh
 jobs=$(nproc)
+# Also for the build of the shipped programs inside the win32 build.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 # Shards of the Windows tests at the same time: each has its own prefix and display, and they
 # wait more than they compute.
 wine_jobs=$((jobs > 4 ? jobs : 4))

@@ -11,8 +11,10 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export WINEPREFIX=${VANTRELL_WINEPREFIX:-$here/build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 # winemenubuilder off: links that the tests create stay in the prefix, and no host process opens
-# their targets to read icons while a test holds them.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
+# their targets to read icons while a test holds them. winedbg off: a program that crashes ends
+# at once with the fault's address on stderr (winedbg --auto has been seen to hang on a crash
+# until ctest's timeout, and the stripped test programs give it no names to show).
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d}
 
 if [ -z "${VANTRELL_WINE_TEMPLATE:-}" ]; then
   [ -d "$WINEPREFIX" ] || "$here/scripts/wine-prefix.sh" "$WINEPREFIX" >/dev/null
