@@ -101,8 +101,6 @@ class ShellOpenCounter {
 // test sees whether a click opened the target.
 class URLLabelTest : public FormTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(shell.Counting()) << "ShellExecuteA is not called through the import table"; }
-
   URLLabelTest() : link(form) {
     link.SetLeft(120);
     link.SetTop(7);
@@ -111,6 +109,7 @@ class URLLabelTest : public FormTest {
     NewTarget();
   }
   ~URLLabelTest() override { RemoveTarget(); }
+  void SetUp() override { ASSERT_TRUE(shell.Counting()) << "ShellExecuteA is not called through the import table"; }
 
   // A batch file of its own and its marker (an earlier case's opening may still be on its way).
   void NewTarget() {
