@@ -48,14 +48,34 @@ uint32_t DosStamp(const std::string& path) {
   return uint32_t(date) << 16 | time;
 }
 
-FILETIME WriteTime(const std::string& path) {
-  FILETIME write{};
+// The last-write time of a file, and its change time: the engine gives every file it writes its
+// stored date, so only the change time, which any write or new date moves on, tells a rewritten
+// file from one left alone.
+struct FileTimes {
+  int64_t Write = 0, Change = 0;
+  bool operator==(const FileTimes&) const = default;
+};
+
+FileTimes Times(const std::string& path) {
+  struct BasicInfo {
+    LARGE_INTEGER CreationTime, LastAccessTime, LastWriteTime, ChangeTime;
+    DWORD FileAttributes;
+  };
+  using QueryFunction = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+  constexpr int kFileBasicInfo = 0;
+  static const auto query = reinterpret_cast<QueryFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetFileInformationByHandleEx")));
+  FileTimes times;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return write;
-  GetFileTime(file, nullptr, nullptr, &write);
+  if (file == INVALID_HANDLE_VALUE) return times;
+  BasicInfo info{};
+  if (query && query(file, kFileBasicInfo, &info, sizeof info)) {
+    times.Write = info.LastWriteTime.QuadPart;
+    times.Change = info.ChangeTime.QuadPart;
+  }
   CloseHandle(file);
-  return write;
+  return times;
 }
 
 // The demo's files: installed path and source.
@@ -245,9 +265,11 @@ TEST_F(InstallTest, ASecondInstallationFindsTheFirstAndLeavesIdenticalFilesAlone
     first.Process().WaitForExit();
   }
   const std::string first_log = Win32ReadFile(paths_.Log());
-  std::vector<FILETIME> times;
-  for (const auto& [installed, source] : DemoFiles(paths_)) times.push_back(WriteTime(installed));
-  Sleep(2100);  // a rewritten file would get a visibly newer time
+  std::vector<FileTimes> times;
+  for (const auto& [installed, source] : DemoFiles(paths_)) {
+    times.push_back(Times(installed));
+    ASSERT_NE(times.back().Change, 0) << installed << ": no change time";
+  }
 
   {
     DemoRun second(package);
@@ -261,9 +283,7 @@ TEST_F(InstallTest, ASecondInstallationFindsTheFirstAndLeavesIdenticalFilesAlone
   }
   size_t i = 0;
   for (const auto& [installed, source] : DemoFiles(paths_)) {
-    const FILETIME now = WriteTime(installed);
-    EXPECT_TRUE(now.dwLowDateTime == times[i].dwLowDateTime && now.dwHighDateTime == times[i].dwHighDateTime)
-        << installed << " was rewritten";
+    EXPECT_TRUE(Times(installed) == times[i]) << installed << " was rewritten";
     ++i;
   }
   EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", "Vantrell Demo"), paths_.Log());
