@@ -2,15 +2,17 @@
 
 #include <windows.h>
 
-#include <cstring>
+#include <memory>
 
 #include "core/install/registry_keys.h"
+#include "engine/install/registry_win32.h"
 #include "engine/registry/owned_key.h"
 
 namespace vantrell {
 
 bool WriteSetupValue(const std::string& program_path) {
-  // Only what the value needs: a key whose security allows no more must still take it.
+  // Only what the value needs (the installation's registry asks for full access): a key whose
+  // security allows no more must still take it.
   constexpr REGSAM kAccess = KEY_READ | KEY_CREATE_SUB_KEY | KEY_SET_VALUE;
   const OwnedKey key = CreateRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, kAccess);
   if (!key) return false;
@@ -19,15 +21,10 @@ bool WriteSetupValue(const std::string& program_path) {
 }
 
 std::string RecordedLogPath(const std::string& product_name) {
-  const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, KEY_ALL_ACCESS);
+  Win32Registry registry;
+  const std::unique_ptr<RegistryKey> key = registry.Root(RegistryHive::LocalMachine)->OpenSubkey(kMakerKey);
   if (!key) return "";
-  char value[256] = {};
-  DWORD size = sizeof value;
-  if (RegQueryValueExA(key.get(), product_name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size) !=
-      ERROR_SUCCESS) {
-    return "";
-  }
-  return std::string(value, strnlen(value, size));
+  return key->QueryString(product_name).value_or("");
 }
 
 }  // namespace vantrell
