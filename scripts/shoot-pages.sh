@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of every wizard page of the demo package, in build/shots/: the main page, the
-# background window alone, the licence, the folder page, the folder picker, the file-type page
-# and the components page with its details open. Setup.exe runs under Wine in a virtual
-# desktop on a private Xvfb and is driven by scripts/shoot_driver.cc (built here with MinGW).
+# background window alone, the licence, the folder page, the folder picker, the file-type page,
+# the components page with its details open, and the end page after the installation.
+# Setup.exe runs under Wine in a virtual desktop on a private Xvfb and is driven by
+# scripts/shoot_driver.cc (built here with MinGW).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 out=build/shots
@@ -50,6 +51,10 @@ shoot() {
   drive click 1004 && drive shown 1011   # Proceed: the components page
   drive toggle 1011                      # the details box
   snap 7-components-details
+  drive click 1004 && drive shown 1003   # Proceed: the licence once more
+  drive click 1003                       # Yes: the installation runs
+  drive shown 1012 || drive shown 1013   # the completion page (or the restart page)
+  snap 8-end 2
 }
 export -f shoot
 export out package
