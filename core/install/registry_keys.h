@@ -28,4 +28,10 @@ inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
 inline constexpr const char* kUninstallListKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 inline constexpr const char* kSharedDllsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
+// The digest of a closed log: under the maker's key the value kLogDigestPrefix + the log's path,
+// and in the product's uninstall entry the value kLogDigestValue. Both hold the SHA-256 of the
+// log's bytes as 64 lower-case hexadecimal digits.
+inline constexpr const char* kLogDigestPrefix = "Digest ";
+inline constexpr const char* kLogDigestValue = "LogDigest";
+
 }  // namespace vantrell

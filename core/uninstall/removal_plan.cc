@@ -177,24 +177,6 @@ class Planner {
 
 }  // namespace
 
-bool IsPlainLocalPath(const std::string& path) {
-  if (path.size() < 4 || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' || path[2] != '\\')
-    return false;
-  for (size_t start = 3; start <= path.size();) {
-    size_t end = path.find('\\', start);
-    if (end == std::string::npos) end = path.size();
-    if (WindowsNameProblem(path.substr(start, end - start))) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
-bool IsWithinFolder(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.size() < folder.size() || !AnsiSameText(path.substr(0, folder.size()), folder))
-    return false;
-  return path.size() == folder.size() || path[folder.size()] == '\\' || folder.back() == '\\';
-}
-
 bool IsKeptRegistryKey(const std::string& key) {
   for (const char* kept : {"Software", "Software\\Microsoft", "Software\\Microsoft\\Windows",
                            "Software\\Microsoft\\Windows\\CurrentVersion", kUninstallListKey, kSharedDllsKey,

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/path_rule.h"
 #include "core/install/install_log.h"
 #include "core/install/registry.h"
 
@@ -29,16 +30,6 @@ struct RemovalSetting {
   std::vector<std::string> ShortcutFolders;
   std::string LogPath;  // the log's own path, deleted at the very end
 };
-
-// A plain absolute local path: a drive letter, a colon and a backslash, then names that
-// WindowsNameProblem accepts: not empty, not "." or "..", not device names such as CON, NUL or
-// COM1 (also with a superscript digit), no control character, no '/', ':', '*', '?', '"', '<',
-// '>' or '|', not ending in '.' or ' '. Refuses UNC and device-namespace paths
-// ("\\server\share", "\\?\C:\...") and relative ones.
-bool IsPlainLocalPath(const std::string& path);
-
-// `path` is `folder` or below it (case-insensitive, whole names only).
-bool IsWithinFolder(const std::string& path, const std::string& folder);
 
 enum class FileRemoval {
   Direct,     // a shared-library count is lowered when there is one; else the file is deleted

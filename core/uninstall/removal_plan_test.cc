@@ -149,17 +149,5 @@ TEST(RemovalPlan, FileTypeBlocksAndTheirValues) {
   for (const Case& c : cases) EXPECT_EQ(RestoredFileTypeValue(c.current, c.set, c.prior), c.restored) << c.name;
 }
 
-TEST(RemovalPlan, PlainLocalPaths) {
-  for (const char* plain : {"C:\\a", "c:\\Program Files\\Demo\\a b.txt", "D:\\.hidden", "C:\\a\\con2"})
-    EXPECT_TRUE(IsPlainLocalPath(plain)) << plain;
-  for (const char* strange : {"", "C:", "C:\\", "C:a.txt", "\\a.txt", "a\\b", "1:\\a", "C:\\a\\", "C:\\a\\.",
-                              "C:\\a\\ ", "C:\\aux", "C:\\Lpt9.txt", "C:\\CON .txt", "C:\\a\tb", "C:\\a|b",
-                              "C:\\a\\COM\xB9", "C:\\LPT\xB2.txt", "C:\\a\\com\xB3 .log"})
-    EXPECT_FALSE(IsPlainLocalPath(strange)) << strange;
-  EXPECT_TRUE(IsWithinFolder("C:\\A\\b", "c:\\a"));
-  EXPECT_TRUE(IsWithinFolder("C:\\A", "c:\\a"));
-  EXPECT_FALSE(IsWithinFolder("C:\\AB\\c", "C:\\A"));
-}
-
 }  // namespace
 }  // namespace vantrell

@@ -1,0 +1,60 @@
+#pragma once
+// The one rule for a path that is deleted or written on the word of the installation log or of
+// what lies in the program folder: made full and long, compared case-insensitively, inside a
+// trusted root, with no link or other reparse point between that root and the path. The answers
+// only the machine can give (the full and long spelling, whether a path is a reparse point) come
+// through PathFacts, which the engine implements on the real file system.
+
+#include <string>
+#include <vector>
+
+namespace vantrell {
+
+class PathFacts {
+ public:
+  virtual ~PathFacts() = default;
+  // The system's full spelling of `path`, its existing part in long names; empty when it cannot
+  // be made.
+  virtual std::string FullLongPath(const std::string& path) const = 0;
+  // `path` exists and is a link, a junction or another reparse point.
+  virtual bool IsReparsePoint(const std::string& path) const = 0;
+};
+
+// A plain absolute local path: a drive letter, a colon and a backslash, then names that
+// WindowsNameProblem accepts: not empty, not "." or "..", not device names such as CON, NUL or
+// COM1 (also with a superscript digit), no control character, no '/', ':', '*', '?', '"', '<',
+// '>' or '|', not ending in '.' or ' '. Refuses UNC and device-namespace paths
+// ("\\server\share", "\\?\C:\...") and relative ones. A drive's root ("C:\") is not one.
+bool IsPlainLocalPath(const std::string& path);
+
+// `path` is `folder` or below it (case-insensitive, whole names only).
+bool IsWithinFolder(const std::string& path, const std::string& folder);
+
+// `path` in the one spelling every comparison uses: full and long, no trailing backslash (a
+// drive's root keeps its own). Empty when the text is not a path of this machine's drives
+// (relative, UNC, device namespace, a control character, an impossible name), before or after
+// the system spelled it out.
+std::string ResolvedPath(const std::string& path, const PathFacts& facts);
+
+// `a` and `b` name the same path, however each is spelt. Two texts that do not resolve are the
+// same only when they are the same text.
+bool IsSamePath(const std::string& a, const std::string& b, const PathFacts& facts);
+
+// A resolved folder may be a root of trust: a plain local path, not a drive's root, and not one
+// of `kept` (resolved) nor above one of them.
+bool IsTrustworthyRoot(const std::string& root, const std::vector<std::string>& kept);
+
+enum class Containment {
+  Inside,       // below a root, through real folders only
+  NotPlain,     // does not resolve to a plain local path
+  Outside,      // below no root
+  ThroughLink,  // a root, or a folder between it and the path, is a reparse point
+};
+
+// Where the resolved `path` stands towards the resolved `roots`. The path itself may be a link:
+// it is then removed as a link, its target never entered. `root`, when given, receives the
+// deepest root that holds the path.
+Containment CheckContainment(const std::string& path, const std::vector<std::string>& roots,
+                             const PathFacts& facts, std::string* root = nullptr);
+
+}  // namespace vantrell
