@@ -60,10 +60,12 @@ bool IsSamePath(const std::string& a, const std::string& b, const PathFacts& fac
   return AnsiSameText(resolved_a, resolved_b);
 }
 
-bool IsTrustworthyRoot(const std::string& root, const std::vector<std::string>& kept) {
+bool IsTrustworthyRoot(const std::string& root, const KeptFolders& kept) {
   if (!IsPlainLocalPath(root)) return false;
-  for (const std::string& folder : kept)
+  for (const std::string& folder : kept.Kept)
     if (IsWithinFolder(folder, root)) return false;
+  for (const std::string& folder : kept.Sealed)
+    if (IsWithinFolder(folder, root) || IsWithinFolder(root, folder)) return false;
   return true;
 }
 

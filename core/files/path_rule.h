@@ -40,9 +40,18 @@ std::string ResolvedPath(const std::string& path, const PathFacts& facts);
 // same only when they are the same text.
 bool IsSamePath(const std::string& a, const std::string& b, const PathFacts& facts);
 
-// A resolved folder may be a root of trust: a plain local path, not a drive's root, and not one
-// of `kept` (resolved) nor above one of them.
-bool IsTrustworthyRoot(const std::string& root, const std::vector<std::string>& kept);
+// The folders of the machine that no log can make a root of trust: resolved, no trailing
+// backslash.
+struct KeptFolders {
+  // Never a root, nor above one: Program Files, Common Files, the profiles, shell and data folders.
+  std::vector<std::string> Kept;
+  // Never a root, nor above, nor below: the Windows folder and everything in it.
+  std::vector<std::string> Sealed;
+};
+
+// A resolved folder may be a root of trust: a plain local path, not a drive's root, not one of
+// the kept folders nor above one, and not inside a sealed folder.
+bool IsTrustworthyRoot(const std::string& root, const KeptFolders& kept);
 
 enum class Containment {
   Inside,       // below a root, through real folders only

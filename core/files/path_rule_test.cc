@@ -67,11 +67,11 @@ TEST(PathRule, SpellingsOfOnePath) {
 }
 
 TEST(PathRule, TrustworthyRoots) {
-  const std::vector<std::string> kept = {"C:\\Windows", "C:\\Program Files", "C:\\Users\\me\\Documents"};
+  const KeptFolders kept = {{"C:\\Program Files", "C:\\Users\\me\\Documents"}, {"C:\\Windows"}};
   EXPECT_TRUE(IsTrustworthyRoot("C:\\Program Files\\Demo", kept));
   EXPECT_TRUE(IsTrustworthyRoot("C:\\Users\\me\\Documents\\Demo", kept));
   for (const char* root : {"C:\\", "C:\\Windows", "C:\\windows", "C:\\Users", "C:\\Users\\me\\Documents",
-                           "C:\\Program Files", ""})
+                           "C:\\Program Files", "C:\\Windows\\System32\\drivers\\etc", ""})
     EXPECT_FALSE(IsTrustworthyRoot(root, kept)) << root;
 }
 
