@@ -1,7 +1,7 @@
 // Damaged and hostile packages and support libraries through the real Setup.exe: each is refused
-// at the preparation with a message that names the fault, or, where the fault lies in what a
-// library leaves behind, the wizard runs on unharmed. The packages are written with the core
-// encoders, since vpack refuses to build them.
+// at the preparation with a message that names the fault. The packages are written with the core
+// encoders, since vpack refuses to build them. And a library that leaves the floating-point
+// exceptions unmasked: the demo installs as usual.
 #include <windows.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "core/package/package_writer.h"
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
+#include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/wizard/control_ids.h"
 
@@ -89,7 +90,6 @@ TComponentFolder& TopFolder(SetupScript& s) { return *s.Components[0].RootFolder
 enum class Outcome {
   kLibraryRefused,  // the support library's box; the program ends without an error
   kDamaged,         // the error box of a damaged package; exit code 1
-  kWizardRuns,      // the wizard opens and closes as usual
 };
 
 struct HostileCase {
@@ -101,18 +101,12 @@ struct HostileCase {
   const char* text;  // part of the box's text
 };
 
-TEST(HostilePackageTest, EachFaultIsRefusedAtThePreparationOrLeavesTheEngineUnharmed) {
+TEST(HostilePackageTest, EachFaultIsRefusedAtThePreparation) {
   const HostileCase cases[] = {
       {"a library whose start-up returns FALSE", true, {{"VANTRELL_SAMPLE_ATTACH", "fail"}}, nullptr,
        Outcome::kLibraryRefused, "cannot be loaded, so the installation is not possible"},
       {"a library whose start-up crashes", true, {{"VANTRELL_SAMPLE_ATTACH", "crash"}}, nullptr,
        Outcome::kLibraryRefused, "cannot be loaded, so the installation is not possible"},
-      {"a library that unmasks the floating-point exceptions",
-       true,
-       {{"VANTRELL_SAMPLE_UNMASK_FPU", "AllowInstallation,GetSystemFolders,GetInstallFolders,GetComponentSelection"}},
-       nullptr,
-       Outcome::kWizardRuns,
-       ""},
       {"a data file over the uninstaller", false, {},
        [](SetupScript& s, uint16_t h) {
          auto windows = std::make_unique<TComponentFolder>();
@@ -150,16 +144,6 @@ TEST(HostilePackageTest, EachFaultIsRefusedAtThePreparationOrLeavesTheEngineUnha
     SetupProcess setup(folder, "\"" + package + "\"");
     for (const auto& [name, value] : c.library_settings) SetEnvironmentVariableA(name, nullptr);
 
-    if (c.outcome == Outcome::kWizardRuns) {
-      HWND window = setup.WaitForWindow(control_id::kMainWindowClass);
-      ASSERT_NE(window, nullptr);
-      SendMessageA(window, WM_NULL, 0, 0);  // the preparation is done once the window answers
-      PressButton(window, control_id::kBtnComponents);
-      EXPECT_TRUE(ProcessWindows(setup.Id(), "#32770").empty()) << "no error box";
-      PostMessageA(window, WM_CLOSE, 0, 0);
-      EXPECT_EQ(setup.WaitForExit(), 0u);
-      continue;
-    }
     HWND box = setup.WaitForWindow("#32770");
     ASSERT_NE(box, nullptr);
     const std::string text = MessageBoxText(box);
@@ -173,6 +157,37 @@ TEST(HostilePackageTest, EachFaultIsRefusedAtThePreparationOrLeavesTheEngineUnha
     PressButton(box, IDOK);
     EXPECT_EQ(setup.WaitForExit(), c.outcome == Outcome::kDamaged ? 1u : 0u);
   }
+}
+
+// The demo with the sample library, whose every routine unmasks the x87 and SSE exceptions.
+TEST(HostilePackageTest, LibraryThatUnmasksFloatingPointExceptionsLeavesTheInstallationUnharmed) {
+  RemoveDemoInstallation();
+  TempFolder folder;
+  const std::string library = folder.File("fpu" + std::to_string(GetCurrentProcessId()) + ".dll");
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "sample_support.dll").c_str(), library.c_str(), FALSE));
+  std::string manifest = ReadWhole(SourcePath("examples/demo/demo.toml"));
+  std::string escaped;
+  for (char ch : library) escaped += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+  manifest.replace(manifest.find("[files]\n"), 8, "[files]\nsupport_library = \"" + escaped + "\"\n");
+  vpack::BuildOptions options;
+  options.Output = folder.File("fpu.pkg");
+  options.Threads = 1;
+  vpack::BuildPackage(vpack::ParseManifest(manifest, SourcePath("examples/demo/demo.toml"), SourcePath("examples/demo\\")),
+                      options);
+  SetEnvironmentVariableA("VANTRELL_SAMPLE_UNMASK_FPU",
+                          "AllowInstallation,GetSystemFolders,GetInstallFolders,GetComponentSelection,FinishDeployment");
+  {
+    DemoRun run(options.Output);
+    SetEnvironmentVariableA("VANTRELL_SAMPLE_UNMASK_FPU", nullptr);
+    ASSERT_NE(run.Window(), nullptr);
+    run.StartInstallation();
+    ASSERT_TRUE(run.WaitForEndPage());
+    EXPECT_TRUE(ControlVisible(run.Window(), control_id::kBtnDone));
+    PostMessageA(run.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(run.Process().WaitForExit(), 0u);
+  }
+  EXPECT_TRUE(PathFileExistsA(DemoPaths().Log().c_str()));
+  RemoveDemoInstallation();
 }
 
 }  // namespace
