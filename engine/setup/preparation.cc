@@ -45,8 +45,11 @@ void TFormSetup::Prepare() {
   // The support library and its first routines (an empty path loads nothing). One that the
   // package names but that does not load would let the installation go on without its veto.
   const HeaderFileCopy& library = HeaderFiles[kLibraryFile];
-  if (!SupportLibrary.Load(library.TempPath) && !library.TempPath.empty()) {
-    ShowSupportLibraryError(Handle(), SupportLoadErrorText(FileNameOf(library.TempName), SupportLibrary.LoadError()));
+  const bool named = !Header.LibraryFile.empty() || !library.TempPath.empty();
+  if (!SupportLibrary.Load(library.TempPath) && named) {
+    const std::string name = !Header.LibraryFile.empty() ? Header.LibraryFile : FileNameOf(library.TempName);
+    const std::string reason = !SupportLibrary.LoadError().empty() ? SupportLibrary.LoadError() : "it was not extracted.";
+    ShowSupportLibraryError(Handle(), SupportLoadErrorText(name, reason));
     PostMessageA(Handle(), WM_QUIT, 0, 0);
     return;
   }
