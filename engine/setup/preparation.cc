@@ -9,6 +9,7 @@
 #include "core/script/folder_items.h"
 #include "core/script/script_source.h"
 #include "core/script/setup_script.h"
+#include "core/util/exceptions.h"
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/install/log_file.h"
@@ -30,7 +31,12 @@ std::vector<ReservedDestination> InstallationOwnPaths(const FolderTable& folders
   if (log_path.empty()) {
     std::string log_folder = folders.Expand(kAppFolderKey).Text;
     if (log_folder == kAppFolderKey) log_folder = folders.System.WindowsFolder;
-    log_path = ChooseLogPath(log_folder, PathExists);
+    // A folder without a free log name is the installation's error to report, not the package's.
+    try {
+      log_path = ChooseLogPath(log_folder, PathExists);
+    } catch (const EInOutError&) {
+      log_path = JoinFolderPath(log_folder, std::string(kLogFileStem) + kLogFileExtension);
+    }
   }
   return {{JoinFolderPath(folders.System.WindowsFolder, kUninstallerFileName), "the uninstaller"},
           {log_path, "the installation log"}};
