@@ -11,8 +11,9 @@ namespace vantrell {
 // Why `name`, joined to a folder path, would not name an entry of that folder, as a clause
 // ("it holds a path separator"), or nothing when it would. Refused are exactly the names that
 // could lead out of the folder (a separator, a drive or stream ":", "." and "..", also spelt with
-// the trailing points and blanks that Windows drops) and the names of devices. The empty name is
-// not judged here: whether it may be empty depends on what it names.
+// the trailing points and blanks that Windows drops), names that end in a point or a blank
+// (Windows writes "x. " as "x", so what is logged would not be what was written) and the names of
+// devices. The empty name is not judged here: whether it may be empty depends on what it names.
 std::optional<std::string> PlainNameProblem(const std::string& name);
 
 // Why `name` cannot be the name of a file or folder inside a folder on Windows, or nothing when
@@ -26,5 +27,18 @@ std::optional<std::string> WindowsNameProblem(const std::string& name);
 // CONIN$, CONOUT$ and CLOCK$, in any letter case, with or without an extension and with blanks
 // before it: Windows opens the device in every folder.
 bool IsDeviceName(const std::string& name);
+
+// `path` in the form in which two spellings of one file on Windows compare equal: "/" read as
+// "\", runs of separators as one, "." segments dropped, ".." taking away the segment before it,
+// the points and blanks that end a segment dropped, in upper case by the ANSI rules. A leading
+// "\\" of a network path stays. Only for comparing; never a path to open.
+std::string PathComparisonKey(const std::string& path);
+
+// Whether `a` and `b` name the same file by PathComparisonKey.
+bool SamePath(const std::string& a, const std::string& b);
+
+// Whether `path` is full: a drive letter, ":" and "\" (or "/"), or "\\" followed by a server
+// and a share. Anything else is taken relative to a current folder.
+bool IsFullPath(const std::string& path);
 
 }  // namespace vantrell

@@ -1,5 +1,7 @@
 #include "core/folders/special_folders.h"
 
+#include <algorithm>
+
 #include "core/folders/dir_paths.h"
 #include "core/folders/system_folders.h"
 #include "core/package/message_ids.h"
@@ -71,13 +73,21 @@ std::vector<InstallFolderEntry> ParseInstallFolders(const std::string& text) {
 
 void AddInstallFolders(SpecialFolders& folders, const std::string& text) {
   for (InstallFolderEntry& entry : ParseInstallFolders(text)) {
+    // A variable is defined once: a second definition would never be found, but the log would
+    // record it and a later installation would take it back as the folder's path.
+    if (folders.Find(entry.Name)) continue;
     folders.Add(entry.Name, {std::move(entry.Caption), std::move(entry.Path), entry.Shared});
   }
 }
 
 void MergeRecordedFolders(SpecialFolders& folders, const std::vector<RecordedFolder>& recorded) {
+  std::vector<std::string> merged;
   for (const RecordedFolder& r : recorded) {
-    TSpecialFolder* folder = folders.Find(AnsiUpperCase(r.Key));
+    // A log that records a variable twice is not ours: the first record stands.
+    const std::string key = AnsiUpperCase(r.Key);
+    if (std::find(merged.begin(), merged.end(), key) != merged.end()) continue;
+    merged.push_back(key);
+    TSpecialFolder* folder = folders.Find(key);
     if (!folder) folder = &folders.Add(r.Key, {r.Caption, "", false});
     if (r.PathLine.empty()) continue;
     std::string path = r.PathLine;

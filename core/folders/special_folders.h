@@ -70,7 +70,8 @@ struct InstallFolderEntry {
 // "|" ends the text there and is dropped, so a damaged text gives the entries before it.
 std::vector<InstallFolderEntry> ParseInstallFolders(const std::string& text);
 
-// Appends the entries of `text` in text order, each under its name in upper case.
+// Appends the entries of `text` in text order, each under its name in upper case; an entry whose
+// name is already listed is refused, so a variable is defined once.
 void AddInstallFolders(SpecialFolders& folders, const std::string& text);
 
 // An item as an earlier installation's log recorded it.
@@ -82,7 +83,8 @@ struct RecordedFolder {
 
 // Feeds recorded items back in order: an unknown key is appended with the recorded caption (a
 // known item keeps its own); a non-empty path line sets the path as recorded (less one trailing
-// backslash, not expanded), and its "*" sets Shared, which is never reset.
+// backslash, not expanded), and its "*" sets Shared, which is never reset. A key recorded a
+// second time is passed over.
 void MergeRecordedFolders(SpecialFolders& folders, const std::vector<RecordedFolder>& recorded);
 
 }  // namespace vantrell

@@ -134,6 +134,14 @@ TEST(AddInstallFoldersTest, AppendsUnderUpperCaseNamesAfterTheBuiltIns) {
                                              {"%LOGS%", "Logs", "C:\\Logs", false}}));
 }
 
+TEST(AddInstallFoldersTest, AVariableIsDefinedOnce) {
+  SpecialFolders folders;
+  folders.Add(kAppFolderKey, {"App", "C:\\App", false});
+  AddInstallFolders(folders, "%APPFOLDER%|Root|C:\\|%DATA%|Data|D:\\1|%data%|Again|*D:\\2|");
+  EXPECT_EQ(Rows(folders), (std::vector<Row>{{"%APPFOLDER%", "App", "C:\\App", false},
+                                             {"%DATA%", "Data", "D:\\1", false}}));
+}
+
 TEST(MergeRecordedFoldersTest, Cases) {
   struct Case {
     const char* name;
@@ -157,9 +165,12 @@ TEST(MergeRecordedFoldersTest, Cases) {
        {app, common, {"%EXTRA%", "Extra folder", "", false}}},
       {"unknown key with a shared path", {{"%EXTRA%", "Extra", "*E:\\x\\"}},
        {app, common, {"%EXTRA%", "Extra", "E:\\x", true}}},
-      {"one key recorded twice",
+      {"one key recorded twice: the first record stands",
        {{"%EXTRA%", "First", "*E:\\1"}, {"%extra%", "Second", "E:\\2"}},
-       {app, common, {"%EXTRA%", "First", "E:\\2", true}}},
+       {app, common, {"%EXTRA%", "First", "E:\\1", true}}},
+      {"a known key recorded twice keeps the first path",
+       {{"%APPFOLDER%", "", "C:\\PF\\App"}, {"%APPFOLDER%", "", "C:\\"}},
+       {app, common}},
       {"only a star", {{"%APPFOLDER%", "", "*"}}, {{"%APPFOLDER%", "App", "", true}, common}},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "core/package/block.h"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -25,12 +26,12 @@ void Check(int result) {
 
 }  // namespace
 
-std::string InflateBlock(const void* input, size_t length, size_t estimate) {
+std::string InflateBlock(const void* input, size_t length, size_t estimate, size_t limit) {
   if (length > std::numeric_limits<uInt>::max()) throw EDecompressionError(kZlibErrorText);
   const size_t step = InflateGrowthStep(length);
   std::string output;
   try {
-    output.resize(estimate != 0 ? estimate : step);
+    output.resize(std::min(estimate != 0 ? estimate : step, limit));
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory("Out of memory");
   }
@@ -56,13 +57,18 @@ std::string InflateBlock(const void* input, size_t length, size_t estimate) {
       continue;
     }
     size_t produced = output.size();
+    // Output left to come with none of the allowance left: the block says more than it may.
+    if (produced >= limit)
+      throw EPackageDamaged("A block of the setup package is damaged: it inflates to more than " +
+                            std::to_string(limit) + " bytes.");
+    const size_t grow = std::min(step, limit - produced);
     try {
-      output.resize(produced + step);
+      output.resize(produced + grow);
     } catch (const std::bad_alloc&) {
       throw EOutOfMemory("Out of memory");
     }
     state.z.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
-    state.z.avail_out = static_cast<uInt>(step);
+    state.z.avail_out = static_cast<uInt>(grow);
   }
 
   size_t produced = state.z.total_out;

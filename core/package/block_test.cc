@@ -25,6 +25,22 @@ TEST(InflateBlockTest, SmallInputGrowsToLargeOutput) {
   EXPECT_EQ(inflated, original);
 }
 
+TEST(InflateBlockTest, OutputStopsAtTheLimit) {
+  const std::string original(100000, 'a');
+  const std::string stream = CompressZlib(original);
+  struct Case {
+    size_t estimate, limit;
+    bool refused;
+  } cases[] = {{0, 100000, false}, {0, 99999, true}, {0, 1000, true}, {200000, 100000, false}, {200000, 99999, true}};
+  for (const Case& c : cases) {
+    if (c.refused) {
+      EXPECT_THROW(InflateBlock(stream.data(), stream.size(), c.estimate, c.limit), EPackageDamaged) << c.limit;
+    } else {
+      EXPECT_EQ(InflateBlock(stream.data(), stream.size(), c.estimate, c.limit), original) << c.limit;
+    }
+  }
+}
+
 TEST(InflateBlockTest, ExactEstimateNeedsNoGrowth) {
   std::string original(95, '\x07');
   std::string stream = CompressZlib(original);

@@ -63,6 +63,8 @@ uint8_t Package::ReadByte() {
 
 std::string Package::ReadBlock() { return ReadBlock(0); }
 
+std::string Package::ReadBlockAtMost(size_t limit) { return ReadBlock(0, limit); }
+
 uint32_t Package::Tell() {
   if (!file_) throw EInOutError("File not open");
   return file_->Tell();
@@ -82,12 +84,12 @@ void Package::SkipBlock() {
   file_->Seek(file_->Tell() + static_cast<uint32_t>(length));
 }
 
-std::string Package::ReadBlock(size_t estimate) {
+std::string Package::ReadBlock(size_t estimate, size_t limit) {
   int32_t length = ReadBlockLength();
   if (length < 1) return {};
   std::vector<uint8_t> compressed(static_cast<size_t>(length));
   ReadExact(compressed.data(), compressed.size());
-  return InflateBlock(compressed.data(), compressed.size(), estimate);
+  return InflateBlock(compressed.data(), compressed.size(), estimate, limit);
 }
 
 HeaderBlocks Package::ReadHeaderBlocks() {

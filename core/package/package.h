@@ -53,6 +53,8 @@ class Package {
 
   // One compressed block at the current position, inflated (empty when its length is below 1).
   std::string ReadBlock();
+  // The same, but a block that inflates to more than `limit` bytes is refused (EPackageDamaged).
+  std::string ReadBlockAtMost(size_t limit);
   // Moves past the compressed block at the current position without inflating it; the same
   // EInOutError as ReadBlock when its bytes run past the end of the open volume.
   void SkipBlock();
@@ -76,7 +78,7 @@ class Package {
 
  private:
   void OpenVolume(int volume);
-  std::string ReadBlock(size_t estimate);
+  std::string ReadBlock(size_t estimate, size_t limit = static_cast<size_t>(-1));
   // A block's length (0 for an empty block), checked against what the open volume still holds.
   int32_t ReadBlockLength();
 

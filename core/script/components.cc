@@ -45,9 +45,10 @@ std::vector<TComponentData> ReadComponents(ScriptSource& source) {
 
 void ReadFolderTrees(ScriptSource& source, std::vector<TComponentData>& components,
                      const FolderExpander& expand) {
+  FolderTreeCount count;  // over all trees: the limits are the package's
   for (TComponentData& c : components) {
     c.RootFolder = std::make_unique<TComponentFolder>();
-    ReadFolder(source, *c.RootFolder, true, expand);
+    ReadFolder(source, *c.RootFolder, true, expand, &count);
   }
 }
 

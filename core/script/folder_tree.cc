@@ -1,5 +1,6 @@
 #include "core/script/folder_tree.h"
 
+#include "core/package/package_limits.h"
 #include "core/script/script_source.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
@@ -8,12 +9,15 @@ namespace vantrell {
 namespace {
 
 void ReadFolderAt(ScriptSource& source, TComponentFolder& parent, bool top_level,
-                  const FolderExpander& expand, int depth) {
+                  const FolderExpander& expand, int depth, FolderTreeCount& count) {
   uint8_t b = source.ReadByte();
   while (b < kFolderNameLimit) {
     if (depth >= kMaxFolderDepth)
       throw EPackageDamaged("A folder tree of the setup package is damaged: it nests deeper than " +
                             std::to_string(kMaxFolderDepth) + " folders.");
+    if (++count.Folders > kMaxFolders)
+      throw EPackageDamaged("The folder trees of the setup package are damaged: they hold more than " +
+                            std::to_string(kMaxFolders) + " folders.");
     auto child = std::make_unique<TComponentFolder>();
     child->FolderName = source.ReadBytes(b);
     std::string entry = child->FolderName;
@@ -28,10 +32,15 @@ void ReadFolderAt(ScriptSource& source, TComponentFolder& parent, bool top_level
     }
     TComponentFolder& folder = *child;
     parent.Children.push_back({std::move(entry), std::move(child)});
-    ReadFolderAt(source, folder, false, expand, depth + 1);
+    ReadFolderAt(source, folder, false, expand, depth + 1, count);
     b = source.ReadByte();
   }
-  if (b == kFolderEndWithContents) parent.Contents = source.ReadBlock();
+  if (b != kFolderEndWithContents) return;
+  parent.Contents = source.ReadBlock();
+  count.Items += CountFolderItems(parent.Contents);
+  if (count.Items > kMaxFolderItems)
+    throw EPackageDamaged("The folder trees of the setup package are damaged: they hold more than " +
+                          std::to_string(kMaxFolderItems) + " items.");
 }
 
 class ItemReader {
@@ -78,8 +87,34 @@ void AppendShortString(std::string& out, const std::string& text, const char* wh
 }  // namespace
 
 void ReadFolder(ScriptSource& source, TComponentFolder& parent, bool top_level,
-                const FolderExpander& expand) {
-  ReadFolderAt(source, parent, top_level, expand, 0);
+                const FolderExpander& expand, FolderTreeCount* count) {
+  FolderTreeCount own;
+  ReadFolderAt(source, parent, top_level, expand, 0, count ? *count : own);
+}
+
+size_t CountFolderItems(const std::string& contents) {
+  size_t items = 0;
+  size_t pos = 0;
+  const size_t size = contents.size();
+  // A short string: its length byte and that many bytes; false when it runs past the end.
+  auto skip_text = [&] {
+    if (pos >= size) return false;
+    pos += 1 + static_cast<uint8_t>(contents[pos]);
+    return pos <= size;
+  };
+  while (pos < size) {
+    const uint8_t kind = static_cast<uint8_t>(contents[pos++]) & 0xF0;
+    bool whole = true;
+    if (kind == kItemFile || kind == kItemShortcut) {
+      pos += 2;
+      whole = pos <= size;
+    }
+    if (whole && kind == kItemShortcut) whole = skip_text() && skip_text() && skip_text();
+    if (whole && kind == kItemUrl) whole = skip_text() && skip_text();
+    if (!whole) break;
+    ++items;
+  }
+  return items;
 }
 
 std::vector<FolderItem> ParseFolderContents(const std::string& contents) {

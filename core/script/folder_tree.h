@@ -40,12 +40,19 @@ struct FolderExpansion {
 };
 using FolderExpander = std::function<FolderExpansion(const std::string& folder_name)>;
 
+// What the trees read so far hold, held to kMaxFolders and kMaxFolderItems.
+struct FolderTreeCount {
+  size_t Folders = 0;
+  size_t Items = 0;
+};
+
 // Reads the children and the contents of `parent`. Top-level children are listed under the
 // expansion of their names (under the names themselves when `expand` is empty) and take its Shared
 // flag; deeper ones inherit their parent's. Throws EPackageDamaged when the tree nests deeper than
-// kMaxFolderDepth, EInOutError when it runs past the end of the volume.
+// kMaxFolderDepth or, with the trees counted in `count` before, holds more folders or items than
+// a package can, EInOutError when it runs past the end of the volume.
 void ReadFolder(ScriptSource& source, TComponentFolder& parent, bool top_level,
-                const FolderExpander& expand);
+                const FolderExpander& expand, FolderTreeCount* count = nullptr);
 
 // Item kinds (the kind byte with its low four bits cleared).
 inline constexpr uint8_t kItemFile = 0x80;
@@ -70,6 +77,10 @@ struct FolderItem {
   std::string Arguments;
   std::string URL;
 };
+
+// The number of items of the stream, counted without building them; a damaged item ends the
+// count (ParseFolderContents reports it).
+size_t CountFolderItems(const std::string& contents);
 
 // Items in stream order; a kind byte of another kind consumes only itself (kept as Other).
 // Throws EPackageDamaged when an item runs past the end of the stream.

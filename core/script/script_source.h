@@ -13,24 +13,35 @@ class Package;
 
 class ScriptSource {
  public:
+  ScriptSource();
   virtual ~ScriptSource() = default;
   // Exactly `count` bytes or EInOutError.
   virtual void ReadExact(void* buffer, size_t count) = 0;
   // One compressed block, inflated; empty when its length is below 1. Throws EInOutError or
-  // EDecompressionError.
-  virtual std::string ReadBlock() = 0;
+  // EDecompressionError, and EPackageDamaged once the blocks read through this source together
+  // would inflate to more than kMaxScriptBytes.
+  std::string ReadBlock();
 
   uint8_t ReadByte();
   uint16_t ReadU16();
   int32_t ReadI32();
   std::string ReadBytes(size_t count);
+
+ protected:
+  // One block, inflated to at most `limit` bytes.
+  virtual std::string ReadBlockAtMost(size_t limit) = 0;
+
+ private:
+  size_t inflated_left_;
 };
 
 class PackageScriptSource : public ScriptSource {
  public:
   explicit PackageScriptSource(Package& package) : package_(package) {}
   void ReadExact(void* buffer, size_t count) override;
-  std::string ReadBlock() override;
+
+ protected:
+  std::string ReadBlockAtMost(size_t limit) override;
 
  private:
   Package& package_;
@@ -41,9 +52,11 @@ class MemoryScriptSource : public ScriptSource {
  public:
   explicit MemoryScriptSource(std::string bytes) : bytes_(std::move(bytes)) {}
   void ReadExact(void* buffer, size_t count) override;
-  std::string ReadBlock() override;
   size_t Position() const { return position_; }
   bool AtEnd() const { return position_ == bytes_.size(); }
+
+ protected:
+  std::string ReadBlockAtMost(size_t limit) override;
 
  private:
   std::string bytes_;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/files/file_names.h"
+#include "core/script/folder_items.h"
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
@@ -122,6 +123,44 @@ void CheckScriptIndices(const SetupScript& s) {
   if (!faults.empty()) {
     throw EPackageDamaged("The setup package is damaged: " + faults.front() + ".");
   }
+}
+
+std::vector<std::string> FindDestinationFaults(const SetupScript& s, const std::vector<std::string>& extracted_names,
+                                               const std::vector<ReservedDestination>& reserved) {
+  std::vector<std::string> faults;
+  for (size_t i = 0; i < s.Components.size(); ++i) {
+    const TComponentFolder* root = s.Components[i].RootFolder.get();
+    if (!root) continue;
+    const std::string component = "component " + std::to_string(i);
+    for (const FolderItem& item : ParseFolderContents(root->Contents))
+      if (item.Kind != FolderItemKind::Other) {
+        faults.push_back(component + " has items outside every folder, which would land in the current folder");
+        break;
+      }
+    for (const TComponentFolderChild& child : root->Children)
+      if (!IsFullPath(child.Entry))
+        faults.push_back(component + ", folder " + child.Folder->FolderName + ": it stands for \"" + child.Entry +
+                         "\", which is no full path, so its items would land in the current folder");
+    ForEachFolder(*root, [&](const std::string& path, const TComponentFolder& folder) {
+      if (path.empty()) return;
+      for (const FolderItem& item : ParseFolderContents(folder.Contents)) {
+        if (item.Kind != FolderItemKind::File) continue;
+        const std::string destination =
+            JoinFolderPath(path, DataFileName(s.DataFiles, extracted_names, item.DataFile));
+        for (const ReservedDestination& r : reserved)
+          if (SamePath(destination, r.Path))
+            faults.push_back(component + ", folder " + path + ": the file " + destination + " would replace " +
+                             r.What);
+      }
+    });
+  }
+  return faults;
+}
+
+void CheckDestinations(const SetupScript& s, const std::vector<std::string>& extracted_names,
+                       const std::vector<ReservedDestination>& reserved) {
+  std::vector<std::string> faults = FindDestinationFaults(s, extracted_names, reserved);
+  if (!faults.empty()) throw EPackageDamaged("The setup package is damaged: " + faults.front() + ".");
 }
 
 }  // namespace vantrell

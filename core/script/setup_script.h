@@ -39,6 +39,25 @@ std::vector<std::string> FindScriptFaults(const SetupScript& script);
 // Throws EPackageDamaged "The setup package is damaged: " + the first fault of FindScriptFaults.
 void CheckScriptIndices(const SetupScript& script);
 
+// A path that no file item may take, and what it is ("the uninstaller").
+struct ReservedDestination {
+  std::string Path;
+  std::string What;
+};
+
+// Faults of where the items would go, once the folders have their final paths: items in a
+// component's root folder (which has no path, so they would land in the current folder), a
+// top-level folder whose expansion is no full path such as "C:\...", and a file item whose
+// destination is one of `reserved` (compared by SamePath). `extracted_names` are the header
+// files' names. Call after CheckScriptIndices.
+std::vector<std::string> FindDestinationFaults(const SetupScript& script,
+                                               const std::vector<std::string>& extracted_names,
+                                               const std::vector<ReservedDestination>& reserved);
+
+// Throws EPackageDamaged "The setup package is damaged: " + the first fault of FindDestinationFaults.
+void CheckDestinations(const SetupScript& script, const std::vector<std::string>& extracted_names,
+                       const std::vector<ReservedDestination>& reserved);
+
 }  // namespace vantrell
 
 namespace vantrell {

@@ -434,6 +434,10 @@ TEST(SetupScript, NamesThatLeaveTheirFolderAreRefused) {
       {"folder named like a device", "demo.exe", "CON", "Demo", "Home", "the folder name \"CON\""},
       {"shortcut named like a device", "demo.exe", "bin", "LPT1", "Home", "the shortcut name \"LPT1\""},
       {"internet shortcut named like a device", "demo.exe", "bin", "Demo", "nul", "the internet shortcut name"},
+      {"data file ending in a point and a blank", "x. ", "bin", "Demo", "Home", "data file 0 is named \"x. \""},
+      {"folder ending in a point", "demo.exe", "bin.", "Demo", "Home", "the folder name \"bin.\""},
+      {"shortcut ending in a blank", "demo.exe", "bin", "Demo ", "Home", "the shortcut name \"Demo \""},
+      {"internet shortcut ending in a point", "demo.exe", "bin", "Demo", "Home.", "the internet shortcut name"},
   };
   for (const Case& c : cases) {
     SetupScript s;

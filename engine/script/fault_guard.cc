@@ -102,9 +102,43 @@ const char* KindOf(uint32_t code) {
   }
 }
 
+// The floating-point modes of the thread: the x87 control word (exception masks, precision,
+// rounding) and the SSE control and status word. Code we call may change them and not put them
+// back; an exception it unmasked would then strike in our own arithmetic later.
+struct FloatingPointModes {
+  uint16_t X87Control;
+  uint32_t SseControl;
+};
+
+FloatingPointModes SaveFloatingPointModes() {
+  FloatingPointModes modes;
+  asm volatile("fnstcw %0" : "=m"(modes.X87Control));
+  asm volatile("stmxcsr %0" : "=m"(modes.SseControl));
+  return modes;
+}
+
+void RestoreFloatingPointModes(const FloatingPointModes& modes) {
+  // Pending x87 exceptions are cleared first, or the next floating-point instruction would raise them.
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(modes.X87Control) : "memory");
+  asm volatile("ldmxcsr %0" : : "m"(modes.SseControl) : "memory");
+}
+
+// Restores the modes on every way out of the call.
+class FloatingPointModesGuard {
+ public:
+  FloatingPointModesGuard() : saved_(SaveFloatingPointModes()) {}
+  ~FloatingPointModesGuard() { RestoreFloatingPointModes(saved_); }
+  FloatingPointModesGuard(const FloatingPointModesGuard&) = delete;
+  FloatingPointModesGuard& operator=(const FloatingPointModesGuard&) = delete;
+
+ private:
+  FloatingPointModes saved_;
+};
+
 }  // namespace
 
 __attribute__((noinline)) bool CallGuarded(void (*function)(void*), void* context, Fault& fault) {
+  const FloatingPointModesGuard modes;
   GuardFrame frame;
   frame.next = CurrentFrame();
   frame.handler = reinterpret_cast<void*>(&GuardHandler);

@@ -23,7 +23,8 @@ struct Fault {
 };
 
 // Calls `function(context)`. True when it returned; false when a Windows exception left it, with
-// `fault` filled in. The frames the called code left behind are unwound (their termination
+// `fault` filled in. Either way the thread's floating-point modes (the x87 control word and the
+// SSE control and status word) are as they were before the call. The frames the called code left behind are unwound (their termination
 // handlers run) before this returns. C++ exceptions must not leave `function`.
 bool CallGuarded(void (*function)(void*), void* context, Fault& fault);
 

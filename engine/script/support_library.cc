@@ -6,6 +6,7 @@
 #define VANTRELL_SUPPORT_TYPES_ONLY
 #include "tools/sdk/vantrell_support.h"
 
+#include "engine/package/volume_host_win32.h"
 #include "engine/script/fault_guard.h"
 #include "ui/system_library.h"
 
@@ -33,6 +34,10 @@ std::string SupportErrorText(const std::string& routine, const std::string& reas
          reason;
 }
 
+std::string SupportLoadErrorText(const std::string& name, const std::string& reason) {
+  return "The support DLL " + name + " cannot be loaded, so the installation is not possible: \r" + reason;
+}
+
 SupportLibrary::SupportLibrary(SupportErrorReporter report) : report_(std::move(report)) {
   if (!report_) report_ = [](const std::string& text) { ShowSupportLibraryError(nullptr, text); };
 }
@@ -41,10 +46,22 @@ SupportLibrary::~SupportLibrary() { Unload(); }
 
 bool SupportLibrary::Load(const std::string& path) {
   Unload();
+  load_error_.clear();
   if (path.empty()) return false;
-  // The libraries it needs come from its own folder and the system folder only.
-  module_ = LoadLibraryFrom(path);
-  if (!module_) return false;
+  // The libraries it needs come from its own folder and the system folder only. Its start-up
+  // code runs inside the load, so that is guarded like its routines.
+  HMODULE module = nullptr;
+  DWORD error = 0;
+  Fault fault;
+  if (!CallGuarded([&] { module = LoadLibraryFrom(path); error = GetLastError(); }, fault)) {
+    load_error_ = FaultMessage(fault);
+    return false;
+  }
+  if (!module) {
+    load_error_ = SystemErrorText(error) + ".";
+    return false;
+  }
+  module_ = module;
   allow_installation_ = LookUp<VantrellAllowInstallationProc>(module_, "AllowInstallation");
   get_system_folders_ = LookUp<VantrellGetSystemFoldersProc>(module_, "GetSystemFolders");
   get_install_folders_ = LookUp<VantrellGetInstallFoldersProc>(module_, "GetInstallFolders");

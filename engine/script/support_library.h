@@ -21,6 +21,9 @@ void ShowSupportLibraryError(HWND owner, const std::string& text);
 // "An error occurred while calling the routine <routine>() in the support DLL: \r" + reason.
 std::string SupportErrorText(const std::string& routine, const std::string& reason);
 
+// "The support DLL <name> cannot be loaded, so the installation is not possible: \r" + reason.
+std::string SupportLoadErrorText(const std::string& name, const std::string& reason);
+
 class SupportLibrary {
  public:
   // `report` receives each failed routine's text; without one, ShowSupportLibraryError with no
@@ -32,8 +35,11 @@ class SupportLibrary {
 
   // Loads `path` with its own folder searched for its dependencies, and looks up AllowInstallation, GetSystemFolders, GetInstallFolders
   // and FinishDeployment. An empty path, or a file that does not load, gives no routine; false
-  // then.
+  // then, and for a file that does not load LoadError() says why.
   bool Load(const std::string& path);
+  // Why the last Load of a named library failed (the system's words, or the fault of its
+  // start-up code); empty after a load that worked or had nothing to load.
+  const std::string& LoadError() const { return load_error_; }
   // FreeLibrary; every routine is gone afterwards. Call before deleting the library's file.
   void Unload();
   bool IsLoaded() const { return module_ != nullptr; }
@@ -66,6 +72,7 @@ class SupportLibrary {
 
   SupportErrorReporter report_;
   HMODULE module_ = nullptr;
+  std::string load_error_;
   BOOL(WINAPI* allow_installation_)(HWND) = nullptr;
   FolderRoutine get_system_folders_ = nullptr;
   FolderRoutine get_install_folders_ = nullptr;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,66 @@ TEST_F(SupportLibraryTest, NoLibraryFindsNoRoutine) {
     library_.FinishDeployment("C:\\x.log");
   }
   EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(SupportLibraryTest, LibraryThatCannotStartIsNotLoadedAndSaysWhy) {
+  for (const char* attach : {"fail", "crash"}) {
+    Set("VANTRELL_SAMPLE_ATTACH", attach);
+    EXPECT_FALSE(library_.Load(Copy("sample_support.dll"))) << attach;
+    EXPECT_FALSE(library_.IsLoaded()) << attach;
+    EXPECT_NE(library_.LoadError(), "") << attach;
+    EXPECT_TRUE(library_.AllowInstallation(nullptr)) << "no routine of it is called";
+  }
+  Set("VANTRELL_SAMPLE_ATTACH", "");
+  EXPECT_FALSE(library_.Load(scratch_.Path("missing.dll")));
+  EXPECT_NE(library_.LoadError(), "");
+  EXPECT_FALSE(library_.Load(""));
+  EXPECT_EQ(library_.LoadError(), "") << "nothing to load is no error";
+  LoadSample();
+  EXPECT_EQ(library_.LoadError(), "");
+  EXPECT_TRUE(Calls().empty()) << Calls().front();
+}
+
+uint16_t X87ControlWord() {
+  uint16_t word;
+  asm volatile("fnstcw %0" : "=m"(word));
+  return word;
+}
+
+uint32_t SseControlWord() {
+  uint32_t word;
+  asm volatile("stmxcsr %0" : "=m"(word));
+  return word;
+}
+
+TEST_F(SupportLibraryTest, RoutinesLeaveTheFloatingPointModesAsTheyWere) {
+  Set("VANTRELL_SAMPLE_UNMASK_FPU",
+      "AllowInstallation,GetSystemFolders,GetInstallFolders,GetComponentSelection,FinishDeployment");
+  LoadSample();
+  library_.LookUpGetComponentSelection();
+  const uint16_t x87 = X87ControlWord();
+  const uint32_t sse = SseControlWord();
+  bool optional = true, selected = true;
+  const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+      {"AllowInstallation", [&] { library_.AllowInstallation(nullptr); }},
+      {"GetSystemFolders", [&] { library_.GetSystemFolders(); }},
+      {"GetInstallFolders", [&] { library_.GetInstallFolders(); }},
+      {"GetComponentSelection", [&] { library_.GetComponentSelection("Core", optional, selected); }},
+      {"FinishDeployment", [&] { library_.FinishDeployment("C:\\x.log"); }},
+  };
+  for (const auto& [routine, call] : calls) {
+    call();
+    EXPECT_EQ(X87ControlWord(), x87) << routine;
+    EXPECT_EQ(SseControlWord() & ~0x3Fu, sse & ~0x3Fu) << routine;
+    // With the precision exception unmasked this inexact quotient would end the program.
+    volatile double three = 3.0;
+    volatile double third = 1.0 / three;
+    volatile float three_f = 3.0f;
+    volatile float third_f = 1.0f / three_f;
+    EXPECT_GT(third + third_f, 0.6) << routine;
+  }
+  EXPECT_EQ(Calls().size(), 5u);
+  EXPECT_TRUE(reports_.empty());
 }
 
 TEST_F(SupportLibraryTest, LongTextComesBackWhole) {

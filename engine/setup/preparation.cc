@@ -5,22 +5,60 @@
 #include "core/folders/folder_variables.h"
 #include "core/folders/special_folders.h"
 #include "core/install/install_log.h"
+#include "core/install/install_plan.h"
+#include "core/script/folder_items.h"
 #include "core/script/script_source.h"
 #include "core/script/setup_script.h"
+#include "core/util/exceptions.h"
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/install/log_file.h"
+#include "engine/script/support_library.h"
 #include "engine/setup/maker_values.h"
 #include "engine/wizard/form_setup.h"
 
 namespace vantrell {
+namespace {
+
+// The file name part of a path.
+std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of("\\/:") + 1); }
+
+// The paths that belong to the installation itself: the uninstaller in the Windows folder, and the
+// log, in the folder and under the name the installation will choose.
+std::vector<ReservedDestination> InstallationOwnPaths(const FolderTable& folders,
+                                                      const PreviousInstallation& previous) {
+  std::string log_path = previous.LogPath;
+  if (log_path.empty()) {
+    std::string log_folder = folders.Expand(kAppFolderKey).Text;
+    if (log_folder == kAppFolderKey) log_folder = folders.System.WindowsFolder;
+    // A folder without a free log name is the installation's error to report, not the package's.
+    try {
+      log_path = ChooseLogPath(log_folder, PathExists);
+    } catch (const EInOutError&) {
+      log_path = JoinFolderPath(log_folder, std::string(kLogFileStem) + kLogFileExtension);
+    }
+  }
+  return {{JoinFolderPath(folders.System.WindowsFolder, kUninstallerFileName), "the uninstaller"},
+          {log_path, "the installation log"}};
+}
+
+}  // namespace
 
 void TFormSetup::Prepare() {
   if (prepared_) return;
   prepared_ = true;
 
-  // The support library and its first routines (an empty path loads nothing).
-  SupportLibrary.Load(HeaderFiles[kLibraryFile].TempPath);
+  // The support library and its first routines (an empty path loads nothing). One that the
+  // package names but that does not load would let the installation go on without its veto.
+  const HeaderFileCopy& library = HeaderFiles[kLibraryFile];
+  const bool named = !Header.LibraryFile.empty() || !library.TempPath.empty();
+  if (!SupportLibrary.Load(library.TempPath) && named) {
+    const std::string name = !Header.LibraryFile.empty() ? Header.LibraryFile : FileNameOf(library.TempName);
+    const std::string reason = !SupportLibrary.LoadError().empty() ? SupportLibrary.LoadError() : "it was not extracted.";
+    ShowSupportLibraryError(Handle(), SupportLoadErrorText(name, reason));
+    PostMessageA(Handle(), WM_QUIT, 0, 0);
+    return;
+  }
 
   // Its veto: the message loop ends as soon as it starts; nothing more is read.
   if (!SupportLibrary.AllowInstallation(Handle())) {
@@ -58,6 +96,8 @@ void TFormSetup::Prepare() {
   // final names, the optional components in the tree.
   UpdateRequired();
   RefreshFolderPaths();
+  // Where the items go is known only now, with the folders of an earlier installation.
+  CheckDestinations(Script, Extracted.Names, InstallationOwnPaths(Folders, Previous));
   BuildComponentTree(true);
   if (TreeComponents.GetFirstNode() == nullptr) BtnComponents.SetEnabled(false);
 }

@@ -3,6 +3,7 @@
 // component tree that the wizard starts from.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/package/package_writer.h"
@@ -62,7 +63,9 @@ void AddFolder(TComponentData& c, const std::string& name, uint16_t file) {
 
 // Four components: a fixed program, optional tools (not chosen), optional extras (chosen) and
 // optional documents that need the tools; three data files after `header_files` header files.
-SetupScript SampleScript(size_t header_files = 0) {
+// The tools and the extras go to `tools_folder` and `extras_folder`.
+SetupScript SampleScript(size_t header_files = 0, const std::string& tools_folder = "%APPFOLDER%\\tools",
+                         const std::string& extras_folder = "%WINDOWS%\\Fonts") {
   SetupScript s;
   s.Components.push_back(Component("Program", false, true));
   s.Components.push_back(Component("Tools", true, false));
@@ -70,8 +73,8 @@ SetupScript SampleScript(size_t header_files = 0) {
   s.Components.push_back(Component("Docs", true, false, {1}));
   const uint16_t first = static_cast<uint16_t>(header_files);
   AddFolder(s.Components[0], "%APPFOLDER%", first);
-  AddFolder(s.Components[1], "%data%\\tools", first + 1);
-  AddFolder(s.Components[2], "%FONTS%", first + 1);
+  AddFolder(s.Components[1], tools_folder, first + 1);
+  AddFolder(s.Components[2], extras_folder, first + 1);
   const size_t n = header_files + 3;
   s.DataFiles.DataFileNames = {"demo.exe", "tool.exe", "UnPentaro.exe"};
   s.DataFiles.DataFilePositions.assign(n, 0);
@@ -190,8 +193,8 @@ TEST_F(PreparationTest, WithoutALibraryTheFoldersAreTheHeadersAndTheSystemsOnly)
   EXPECT_EQ(form.Folders.Special[0].Path, form.Folders.System.ProgramFilesFolder + "\\Demo");
   EXPECT_EQ(form.Folders.Special[1].Path, form.Folders.System.CommonFilesFolder + "\\Mirelda");
   EXPECT_EQ(form.Folders.SystemFoldersText, "");
-  // Unknown variables stay as they are.
-  EXPECT_EQ(form.Script.Components[1].RootFolder->Children[0].Entry, "%data%\\tools");
+  EXPECT_EQ(form.Script.Components[1].RootFolder->Children[0].Entry,
+            form.Folders.System.ProgramFilesFolder + "\\Demo\\tools");
   EXPECT_EQ(form.Script.Components[0].RootFolder->Children[0].Entry, form.Folders.System.ProgramFilesFolder + "\\Demo");
   EXPECT_EQ(TreeText(form.TreeComponents), "Tools:0/1 Extras:0/2 Docs:0/1 ");
   EXPECT_TRUE(form.BtnComponents.Enabled());
@@ -202,7 +205,7 @@ TEST_F(PreparationTest, LibraryFoldersJoinTheListInOrderAndExpand) {
   // Lower-case names, an entry built on an earlier one, and a remainder without "|" at the end.
   Set("VANTRELL_SAMPLE_INSTALL_FOLDERS",
       "%DATA%|Data folder|*%APPFOLDER%\\Data\\|%extra%|Extra|%data%\\x|%B%|b");
-  TFormSetup& form = Form(SampleScript(1));
+  TFormSetup& form = Form(SampleScript(1, "%data%\\tools", "%FONTS%"));
   form.Prepare();
 
   const std::string app = form.Folders.System.ProgramFilesFolder + "\\Demo";
@@ -338,6 +341,71 @@ TEST_F(PreparationTest, DamagedPackageIsRefusedBeforeTheWizardOpens) {
               "The setup package is damaged: component 3 depends on component 7, but the package has 4.");
   }
   EXPECT_TRUE(form.TreeComponents.GetFirstNode() == nullptr);
+}
+
+}  // namespace
+}  // namespace vantrell
+
+namespace vantrell {
+namespace {
+
+TEST_F(PreparationTest, AFolderVariableIsDefinedOnce) {
+  // The library repeats the application folder and one of its own.
+  Set("VANTRELL_SAMPLE_INSTALL_FOLDERS", "%APPFOLDER%|Root|C:\\|%DATA%|Data|D:\\1|%data%|Again|*D:\\2|");
+  TFormSetup& form = Form(SampleScript(1));
+  form.Prepare();
+  std::vector<std::string> keys;
+  for (const auto& item : form.Folders.Special) keys.push_back(item.Key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"%APPFOLDER%", "%APPCOMMONFOLDER%", "%APPMENU%", "%DATA%"}));
+  const std::string app = form.Folders.System.ProgramFilesFolder + "\\Demo";
+  EXPECT_EQ(form.Folders.Special[0].Path, app);
+  EXPECT_EQ(form.Folders.Special[3].Path, "D:\\1");
+  EXPECT_FALSE(form.Folders.Special[3].Shared);
+  EXPECT_EQ(form.Script.Components[0].RootFolder->Children[0].Entry, app);
+}
+
+// Packages that would write where no installation may, or that hold more than a package can:
+// damaged, before the wizard opens.
+TEST_F(PreparationTest, PackagesThatWouldWriteWhereTheyMayNotAreDamaged) {
+  struct Case {
+    const char* name;
+    std::function<void(SetupScript&)> damage;
+    const char* fault;
+  } cases[] = {
+      {"a data file over the uninstaller", [](SetupScript& s) { AddFolder(s.Components[0], "%WINDOWS%", 2); },
+       "UnPentaro.exe would replace the uninstaller"},
+      {"a data file over the log",
+       [](SetupScript& s) { s.DataFiles.DataFileNames[0] = "PENTARO.log"; },
+       "would replace the installation log"},
+      {"a folder variable nobody defines",
+       [](SetupScript& s) { s.Components[1].RootFolder->Children[0].Folder->FolderName = "%data%\\tools"; },
+       "it stands for \"%data%\\tools\", which is no full path"},
+      {"items outside every folder",
+       [](SetupScript& s) { s.Components[0].RootFolder->Contents = s.Components[0].RootFolder->Children[0].Folder->Contents; },
+       "component 0 has items outside every folder"},
+      {"a name that Windows would cut",
+       [](SetupScript& s) { s.DataFiles.DataFileNames[1] = "x. "; },
+       "data file 1 is named \"x. \", which cannot be used: it ends with a blank or a point"},
+      {"five million one-byte items",
+       [](SetupScript& s) { s.Components[3].RootFolder->Contents = std::string(5'000'000, '\x10'); },
+       "they hold more than 262140 items"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupScript script = SampleScript();
+    c.damage(script);
+    TFormSetup& form = Form(script, false);
+    try {
+      form.Prepare();
+      ADD_FAILURE() << "accepted";
+    } catch (const EPackageDamaged& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find(c.fault), std::string::npos) << text;
+    }
+    EXPECT_TRUE(form.TreeComponents.GetFirstNode() == nullptr);
+    form.FormDestroy();
+    form_.reset();
+  }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
  *   VANTRELL_SAMPLE_RAISE=routine,...      those routines call RaiseException(0xE0564E54)
  *   VANTRELL_SAMPLE_SELF_CATCH=routine,... those routines touch an unreadable address through
  *                                          IsBadReadPtr, whose own handler catches the fault
+ *   VANTRELL_SAMPLE_UNMASK_FPU=routine,... those routines unmask every x87 and SSE exception and
+ *                                          leave it so
+ *   VANTRELL_SAMPLE_ATTACH=fail|crash      loading the library fails: DllMain returns FALSE, or
+ *                                          writes to address 0
  */
 #include <stdarg.h>
 #include <stdio.h>
@@ -84,6 +88,27 @@ static void Misbehave(const char* routine) {
   if (Listed("VANTRELL_SAMPLE_FAULT", routine)) {
     *g_nowhere = 1;
   }
+  if (Listed("VANTRELL_SAMPLE_UNMASK_FPU", routine)) {
+    unsigned short x87 = 0;
+    unsigned int sse = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(x87));
+    x87 &= (unsigned short)~0x3F; /* the six exception masks */
+    __asm__ volatile("fldcw %0" : : "m"(x87));
+    __asm__ volatile("stmxcsr %0" : "=m"(sse));
+    sse &= ~0x1F80u; /* the six exception masks */
+    __asm__ volatile("ldmxcsr %0" : : "m"(sse));
+  }
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  char attach[16];
+  (void)instance;
+  (void)reserved;
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+  Variable("VANTRELL_SAMPLE_ATTACH", attach, sizeof attach);
+  if (strcmp(attach, "fail") == 0) return FALSE;
+  if (strcmp(attach, "crash") == 0) *g_nowhere = 1;
+  return TRUE;
 }
 
 /* Whether all `size` bytes of `buffer` are zero. */

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "core/files/file_names.h"
+#include "core/package/package_limits.h"
 #include "core/script/registry_script.h"
 #include "core/util/ansi_case.h"
 #include "tools/vpack/message_table.h"
@@ -64,6 +66,7 @@ class Planner {
     HeaderFiles();
     Components();
     Uninstaller();
+    CountTrees();
     if (plan_.DataFiles.size() > kMaxDataFiles)
       Problem("[package]", "the package would hold " + std::to_string(plan_.DataFiles.size()) +
                                " data files; the engine numbers at most 65535");
@@ -278,6 +281,13 @@ class Planner {
         FolderNode* node = Folder(*trees_[i], folder.Path, folder.Where);
         if (!node) continue;
         for (const ManifestFile& file : folder.Files) {
+          // The engine refuses a package that would overwrite the uninstaller or the log.
+          const std::string destination = FoldCase(file.Destination);
+          if (destination == FoldCase("%WINDOWS%\\UnPentaro.exe") || destination == FoldCase("%APPFOLDER%\\Pentaro.log")) {
+            Problem(file.File.Where, "the file " + file.Destination + " would replace the engine's own " +
+                                         (destination.ends_with(".exe") ? "uninstaller" : "installation log"));
+            continue;
+          }
           if (!node->FileNames.insert(FoldCase(file.File.Name)).second) {
             Problem(file.File.Where, "the folder already holds a file named '" + file.File.Name + "'");
             continue;
@@ -312,6 +322,26 @@ class Planner {
         }
       }
     }
+  }
+
+  // The engine refuses trees that hold more folders or items than a package can.
+  void CountTrees() {
+    size_t folders = 0, items = 0;
+    std::function<void(const FolderNode&)> count = [&](const FolderNode& node) {
+      items += node.Items.size();
+      for (const auto& child : node.Children) {
+        ++folders;
+        count(*child);
+      }
+    };
+    for (const auto& tree : trees_) count(*tree);
+    if (folders > kMaxFolders)
+      Problem("[[component]]", "the components hold " + std::to_string(folders) + " folders; the engine takes at most " +
+                                   std::to_string(kMaxFolders));
+    if (items > kMaxFolderItems)
+      Problem("[[component]]", "the components hold " + std::to_string(items) +
+                                   " files, shortcuts and internet shortcuts; the engine takes at most " +
+                                   std::to_string(kMaxFolderItems));
   }
 
   void Uninstaller() {

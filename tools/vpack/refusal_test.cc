@@ -25,6 +25,12 @@ std::string ManyFiles(int count) {
   return out + "]\n";
 }
 
+std::string ManyShortcuts(int count) {
+  std::string out = "shortcut = [";
+  for (int i = 0; i < count; ++i) out += "{target=\"app.txt\",name=\"s" + std::to_string(i) + "\"},";
+  return out + "]";
+}
+
 // The basic manifest with `line` among the component's own keys.
 std::string WithComponentKey(const std::string& line) {
   std::string m = BasicManifest();
@@ -98,6 +104,19 @@ TEST(Refusals, EachNamesItsEntry) {
        BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\"\nfile = [{source = \"app.txt\", name = \"\u00c4.txt\"}, "
                      "{source = \"app.txt\", name = \"\u00e4.txt\"}]\n"),
        "the folder already holds a file named"},
+      {"file name ending in a point and a blank",
+       BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\"\nfile = [{source = \"app.txt\", name = \"x. \"}]\n"),
+       "the file name 'x. ' cannot be used: it ends with a blank or a point, which Windows drops"},
+      {"folder ending in a point", BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\bin.\"\nfile = [\"app.txt\"]\n"),
+       "the folder name 'bin.' cannot be used: it ends with a blank or a point"},
+      {"a file over the uninstaller",
+       BasicManifest("[[component.folder]]\npath = \"%windows%\"\nfile = [{source = \"app.txt\", name = \"unpentaro.exe\"}]\n"),
+       "would replace the engine's own uninstaller"},
+      {"a file over the log",
+       BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\"\nfile = [{source = \"app.txt\", name = \"Pentaro.LOG\"}]\n"),
+       "would replace the engine's own installation log"},
+      {"more items than the engine takes", BasicManifest(Folder(ManyShortcuts(262141))),
+       "files, shortcuts and internet shortcuts; the engine takes at most 262140"},
       {"folder ..", BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\..\\\\x\"\nfile = [\"app.txt\"]\n"),
        "the folder name '..' cannot be used"},
       {"header and script beyond volume 1", BasicManifest(), "more than the volume size of 300; the engine reads them from volume 1",
