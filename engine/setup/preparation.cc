@@ -60,6 +60,7 @@ void TFormSetup::Prepare() {
   RefreshFolderPaths();
   BuildComponentTree(true);
   if (TreeComponents.GetFirstNode() == nullptr) BtnComponents.SetEnabled(false);
+  PreparationAccepted = true;
 }
 
 void TFormSetup::ReadPreviousLog() {

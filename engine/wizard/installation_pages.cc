@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "core/package/message_ids.h"
 #include "core/script/finish_options.h"
 #include "core/setup/temp_folder.h"
@@ -42,8 +44,25 @@ class TErrorPrompt : public InstallErrorPrompt {
     // The error text goes in as it is: a "%" in a path must not be read as a directive.
     const std::string text = m.Format(msg::kErrorPromptStart, {title}) + "\r\r" + error_text + "\r\r" +
                              m.Format(msg::kErrorPromptEnd, {title});
-    if (MessageBoxA(form_.Handle(), text.c_str(), form_.Caption().c_str(), MB_YESNO | MB_ICONERROR) == IDNO)
-      throw EAbortInstallation();
+    // Only the user answers. A quit request would take the box down without an answer: it is
+    // held back until the user has answered, then passed on.
+    std::optional<WPARAM> quit;
+    int answer = 0;
+    for (;;) {
+      MSG message;
+      bool took_quit = false;
+      while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        quit = message.wParam;
+        took_quit = true;
+      }
+      HWND owner = IsWindow(form_.Handle()) ? form_.Handle() : nullptr;
+      answer = MessageBoxA(owner, text.c_str(), form_.Caption().c_str(), MB_YESNO | MB_ICONERROR);
+      if (answer == IDYES || answer == IDNO) break;
+      // A box that cannot be shown at all is no Yes: the installation stops.
+      if (!took_quit && !PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
+    }
+    if (quit) PostQuitMessage(static_cast<int>(*quit));
+    if (answer != IDYES) throw EAbortInstallation();
   }
 
  private:
@@ -53,6 +72,10 @@ class TErrorPrompt : public InstallErrorPrompt {
 }  // namespace
 
 void TFormSetup::RunInstallation() {
+  // Only a package that was prepared in full and allowed: a click forged while a refusal box
+  // shows finds nothing to install.
+  if (!PreparationAccepted || installation_running_) return;
+  installation_running_ = true;
   bool completed = false;
   bool error_reported = false;
   try {
@@ -80,6 +103,10 @@ void TFormSetup::RunInstallation() {
     }
     MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_OK | MB_ICONERROR);
   }
+  installation_running_ = false;
+  // What was typed and clicked meanwhile was meant for the progress page, not for the end
+  // page's default button.
+  TApplication::DiscardInput();
   if (completed)
     FinishInstallation(error_reported);
   else
@@ -109,7 +136,7 @@ void TFormSetup::FinishInstallation(bool error_reported) {
     BtnDone.Show();
     BtnDone.SetFocus();
   }
-  Page = TWizardPage::kEnd;
+  SetPage(TWizardPage::kEnd);
 }
 
 void TFormSetup::ShowInstallationAborted() {
@@ -120,7 +147,7 @@ void TFormSetup::ShowInstallationAborted() {
   BtnDone.OnClick = [this] { BtnExitClick(); };
   BtnDone.Show();
   BtnDone.SetFocus();
-  Page = TWizardPage::kEnd;
+  SetPage(TWizardPage::kEnd);
 }
 
 void TFormSetup::BtnDoneClick() {
