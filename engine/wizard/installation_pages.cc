@@ -33,6 +33,31 @@ bool RestartWindowsNow() {
   return ExitWindowsEx(EWX_REBOOT, 0) != 0;
 }
 
+// A Yes/No box that only the user answers: keys pressed while a file was written are not an
+// answer, and a quit request, which would take the box down unanswered, is held back until the
+// user has answered and then passed on. IDYES, IDNO, or 0 when the box cannot be shown at all.
+int AskUntilAnswered(HWND owner, const std::string& text, const std::string& caption) {
+  TApplication::DiscardInput();
+  std::optional<WPARAM> quit;
+  int answer = 0;
+  for (;;) {
+    MSG message;
+    bool took_quit = false;
+    while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      quit = message.wParam;
+      took_quit = true;
+    }
+    answer = MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONERROR);
+    if (answer == IDYES || answer == IDNO) break;
+    if (!took_quit && !PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+      answer = 0;
+      break;
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
+  return answer;
+}
+
 // The Yes/No box of an error during the installation.
 class TErrorPrompt : public InstallErrorPrompt {
  public:
@@ -44,24 +69,9 @@ class TErrorPrompt : public InstallErrorPrompt {
     // The error text goes in as it is: a "%" in a path must not be read as a directive.
     const std::string text = m.Format(msg::kErrorPromptStart, {title}) + "\r\r" + error_text + "\r\r" +
                              m.Format(msg::kErrorPromptEnd, {title});
-    // Only the user answers. A quit request would take the box down without an answer: it is
-    // held back until the user has answered, then passed on.
-    std::optional<WPARAM> quit;
-    int answer = 0;
-    for (;;) {
-      MSG message;
-      bool took_quit = false;
-      while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        quit = message.wParam;
-        took_quit = true;
-      }
-      HWND owner = IsWindow(form_.Handle()) ? form_.Handle() : nullptr;
-      answer = MessageBoxA(owner, text.c_str(), form_.Caption().c_str(), MB_YESNO | MB_ICONERROR);
-      if (answer == IDYES || answer == IDNO) break;
-      // A box that cannot be shown at all is no Yes: the installation stops.
-      if (!took_quit && !PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) break;
-    }
-    if (quit) PostQuitMessage(static_cast<int>(*quit));
+    HWND owner = IsWindow(form_.Handle()) ? form_.Handle() : nullptr;
+    const int answer = AskUntilAnswered(owner, text, form_.Caption());
+    // A box that cannot be shown is no Yes: the installation stops.
     if (answer != IDYES) throw EAbortInstallation();
   }
 
@@ -95,6 +105,7 @@ void TFormSetup::RunInstallation() {
     completed = true;
   } catch (const EAbortInstallation&) {
   } catch (const std::exception& e) {
+    TApplication::DiscardInput();
     std::string text;
     try {
       text = Messages.Format(msg::kErrorPromptStart, {ProductTitle()}) + "\r\r" + e.what();
@@ -104,9 +115,6 @@ void TFormSetup::RunInstallation() {
     MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_OK | MB_ICONERROR);
   }
   installation_running_ = false;
-  // What was typed and clicked meanwhile was meant for the progress page, not for the end
-  // page's default button.
-  TApplication::DiscardInput();
   if (completed)
     FinishInstallation(error_reported);
   else
@@ -115,6 +123,9 @@ void TFormSetup::RunInstallation() {
 
 void TFormSetup::FinishInstallation(bool error_reported) {
   SupportLibrary.FinishDeployment(Previous.LogPath);
+  // What was typed and clicked meanwhile was meant for the progress page, not for the end
+  // page's default button.
+  TApplication::DiscardInput();
   const uint8_t flags = Script.Finish.InstallFlags;
   if (!(flags & (kFlagShowCompletionPage | kFlagRestart))) {
     BtnDoneClick();
@@ -140,6 +151,7 @@ void TFormSetup::FinishInstallation(bool error_reported) {
 }
 
 void TFormSetup::ShowInstallationAborted() {
+  TApplication::DiscardInput();
   LabelDone.SetCaption(Messages.Get(msg::kAborted));
   LabelDone.Show();
   BtnDone.SetCaption(Messages.Get(msg::kOkCaption));
