@@ -48,6 +48,13 @@ void PostEnter(HWND window) {
   PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
+// -1 when there is no such file.
+int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+}
+
 bool StillRunning(SetupProcess& setup) { return setup.WaitForExit(0) == STILL_ACTIVE; }
 
 // Lets the process handle what was posted to it.
@@ -152,7 +159,8 @@ class InputTest : public ::testing::Test {
 // Enter, a mouse click on the hidden Finish button and a second Install, queued before and while
 // the large file is written: none of them acts on the end page, and the installation ran once.
 TEST_F(InputTest, InputQueuedDuringTheInstallationIsDroppedAndInstallRunsOnce) {
-  const std::string package = large_.Build(folder_, 48u << 20);
+  constexpr size_t kLargeSize = 64u << 20;
+  const std::string package = large_.Build(folder_, kLargeSize);
   SetupProcess setup(folder_, "\"" + package + "\"");
   HWND window = setup.WaitForWindow(id::kMainWindowClass);
   ASSERT_NE(window, nullptr);
@@ -162,8 +170,11 @@ TEST_F(InputTest, InputQueuedDuringTheInstallationIsDroppedAndInstallRunsOnce) {
   PostClick(window, id::kBtnInstall);
   PostClick(window, id::kBtnInstall);
   PostEnter(window);
-  // And while the large file is being written.
-  ASSERT_TRUE(WaitUntil([&] { return Win32FileExists(large_.Large()); }, 60000)) << "no large file";
+  // And while the large file is being written, early enough that most of it is still to come.
+  const DWORD start = GetTickCount();
+  while (FileSize(large_.Large()) < 0 && GetTickCount() - start < 60000) Sleep(2);
+  ASSERT_GE(FileSize(large_.Large()), 0) << "no large file";
+  ASSERT_LT(FileSize(large_.Large()), int64_t(kLargeSize / 4)) << "seen too late to post input during it";
   PostEnter(window);
   PostMouseClick(window, id::kBtnDone, {256, 154});
   PostClick(window, id::kBtnInstall);
