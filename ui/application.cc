@@ -3,6 +3,8 @@
 #include <windowsx.h>
 #include <commctrl.h>
 
+#include <utility>
+
 
 #include "core/util/exceptions.h"
 #include "ui/common_controls.h"
@@ -116,6 +118,19 @@ void TApplication::ProcessMessages() {
   while (!terminated_ && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) HandleMessage(message);
 }
 
+void TApplication::DiscardInput() {
+  const std::pair<UINT, UINT> ranges[] = {
+      {WM_KEYFIRST, WM_KEYLAST},
+      {WM_MOUSEFIRST, WM_MOUSELAST},
+      {WM_NCMOUSEMOVE, WM_NCXBUTTONDBLCLK},
+  };
+  MSG message;
+  for (auto [first, last] : ranges) {
+    while (PeekMessageA(&message, nullptr, first, last, PM_REMOVE)) {
+    }
+  }
+}
+
 void TApplication::HandleMessage(MSG& message) {
   if (message.message == WM_QUIT) {
     terminated_ = true;
@@ -139,7 +154,8 @@ void TApplication::HandleMessage(MSG& message) {
         if (message.hwnd == tracked_window_) MouseLeft();
         break;
     }
-    if (message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) {
+    if ((message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) ||
+        (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST)) {
       TForm* form = FormOf(message.hwnd);
       if (form && form->PreTranslateMessage(message)) return;
     }

@@ -50,6 +50,9 @@ class TApplication {
   void Run();
   // Handles the messages that are waiting, then returns.
   void ProcessMessages();
+  // Removes the keyboard and mouse input waiting in this thread's queue: what the user typed or
+  // clicked while the program did not listen must not act on what it shows next.
+  static void DiscardInput();
   // Asks the message loop to end (posts WM_QUIT).
   void Terminate();
   // The message loop has taken the request to end.

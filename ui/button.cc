@@ -50,8 +50,9 @@ bool TButton::DialogChar(char ch) {
 
 bool TButton::Reflected(UINT message, WPARAM w_param, LPARAM, LRESULT& result) {
   if (message != WM_COMMAND || HIWORD(w_param) != BN_CLICKED) return false;
-  // A disabled button is not clicked, not even by BM_CLICK from another program.
-  if (IsWindowEnabled(Handle())) Click();
+  // A disabled or hidden button is not clicked, not even by BM_CLICK from another program: a
+  // button of a page that is not shown must not act on the page that is.
+  if (IsWindowEnabled(Handle()) && IsWindowVisible(Handle())) Click();
   result = 0;
   return true;
 }

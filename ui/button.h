@@ -19,7 +19,8 @@ class TButton : public TWinControl {
   bool Cancel() const { return cancel_; }
   void SetCancel(bool cancel) { cancel_ = cancel; }
 
-  // Raised by a click of the user, BM_CLICK, Enter or Escape, the accelerator and Click().
+  // Raised by a click of the user, BM_CLICK, Enter or Escape, the accelerator and Click(); a
+  // message never clicks a disabled or hidden button.
   std::function<void()> OnClick;
   // Runs OnClick, as a click does.
   void Click();

@@ -96,14 +96,21 @@ TEST_F(ButtonTest, ClickHandlerMayDestroyTheButton) {
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(ButtonTest, DisabledButtonIsNotClicked) {
-  TButton button(form, 7);
-  int clicks = 0;
-  button.OnClick = [&] { ++clicks; };
-  button.SetEnabled(false);
-  ShowForm();
-  SendMessageA(button.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, 0);
+// A button of a page that is not shown does not act on the one that is.
+TEST_F(ButtonTest, DisabledOrHiddenButtonIsNotClicked) {
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden" : "disabled");
+    TButton button(form, 7);
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    button.SetEnabled(hidden);
+    button.SetVisible(!hidden);
+    ShowForm();
+    SendMessageA(button.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 0);
+    button.Click();
+    EXPECT_EQ(clicks, 1) << "the program itself still may";
+  }
 }
 
 }  // namespace

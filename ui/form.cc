@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include "core/util/exceptions.h"
 
@@ -272,7 +273,40 @@ void TForm::FocusMoved(TWinControl* focused) {
   for (size_t i = 0; i < win_controls_.size(); ++i) win_controls_[i]->FocusChanged(control);
 }
 
+bool TForm::StrayMouseButton(const MSG& message) {
+  switch (message.message) {
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK: {
+      POINT point = {GET_X_LPARAM(message.lParam), GET_Y_LPARAM(message.lParam)};
+      ClientToScreen(message.hwnd, &point);
+      const bool second_click = has_press_ && message.time - last_press_time_ < GetDoubleClickTime() &&
+                                2 * std::abs(point.x - last_press_point_.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
+                                2 * std::abs(point.y - last_press_point_.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
+      const bool stray = page_changed_since_press_ && second_click;
+      has_press_ = true;
+      last_press_time_ = message.time;
+      last_press_point_ = point;
+      // A third click in the same quick row still belongs to the old page.
+      page_changed_since_press_ = stray;
+      dropping_release_ = stray;
+      return stray;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (!dropping_release_) return false;
+      dropping_release_ = false;
+      return true;
+  }
+  return false;
+}
+
 bool TForm::PreTranslateMessage(const MSG& message) {
+  if (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST) return StrayMouseButton(message);
   switch (message.message) {
     case WM_KEYDOWN: {
       int vk = static_cast<int>(message.wParam);

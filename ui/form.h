@@ -69,11 +69,17 @@ class TForm : public TWinControl {
   // disabled ones), then windowless ones in reverse creation order. nullptr: none.
   TControl* ControlAt(POINT point) const;
 
-  // The form's keyboard rules for a message taken from the queue for this form or one of its
+  // The form's input rules for a message taken from the queue for this form or one of its
   // children, before it is dispatched: Tab and Shift+Tab move the focus, Enter and Escape go to
-  // DialogKey, accelerator characters to DialogChar, unless the focused control wants the key.
-  // Returns true when the message was used and must not be dispatched.
+  // DialogKey, accelerator characters to DialogChar, unless the focused control wants the key;
+  // the second click of a double-click whose first click changed the page is dropped (see
+  // PageChanged). Returns true when the message was used and must not be dispatched.
   bool PreTranslateMessage(const MSG& message);
+
+  // The controls shown were replaced by another page's. A press that follows the press before
+  // this within the system's double-click time and rectangle is the second half of a
+  // double-click meant for the old page: it and its release are dropped.
+  void PageChanged() { page_changed_since_press_ = has_press_; }
 
   std::function<void(HDC)> OnPaint;       // before the windowless controls are painted
   std::function<void()> OnShow;           // each time the form becomes visible
@@ -107,6 +113,7 @@ class TForm : public TWinControl {
   void MouseLeft();
   std::vector<TWinControl*> TabList() const;
   TWinControl* OwnControlOf(HWND window) const;
+  bool StrayMouseButton(const MSG& message);
 
   TFont font_;
   TBorderStyle border_style_ = TBorderStyle::kSingle;
@@ -118,6 +125,12 @@ class TForm : public TWinControl {
   TGraphicControl* mouse_capture_ = nullptr;
   TGraphicControl* mouse_over_ = nullptr;
   bool tracking_leave_ = false;
+  // The last press of a mouse button taken from the queue, for PageChanged.
+  bool has_press_ = false;
+  DWORD last_press_time_ = 0;
+  POINT last_press_point_ = {};  // screen pixels
+  bool page_changed_since_press_ = false;
+  bool dropping_release_ = false;
 };
 
 }  // namespace vantrell

@@ -94,6 +94,51 @@ TEST_F(FormTest, ControlIdsMustBeUniqueAndPositive) {
   EXPECT_EQ(GetDlgItem(form.Handle(), 6), again.Handle());
 }
 
+// The second half of a double-click whose first half changed the page is dropped, with its
+// release; a click apart in time or place, or without a page change, is a click.
+TEST_F(FormTest, SecondHalfOfADoubleClickAfterAPageChangeIsDropped) {
+  TButton button(form, 1);
+  button.SetBounds(10, 10, 200, 30);
+  ShowForm();
+  const DWORD quick = GetDoubleClickTime() / 2;
+  const int away = GetSystemMetrics(SM_CXDOUBLECLK) + 4;
+  auto deliver = [&](UINT kind, DWORD time, int x) {
+    MSG message = {button.Handle(), kind, 0, MAKELPARAM(x, 15), time, {}};
+    return form.PreTranslateMessage(message);
+  };
+  struct Case {
+    const char* name;
+    bool page_changed;
+    DWORD after;  // ms after the first press
+    int dx;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"double-click across a page change", true, quick, 0, true},
+      {"double-click on one page", false, quick, 0, false},
+      {"second click after the double-click time", true, GetDoubleClickTime() + 1, 0, false},
+      {"second click away from the first", true, quick, away, false},
+  };
+  DWORD time = 100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    time += 10 * GetDoubleClickTime();  // nothing of the case before
+    EXPECT_FALSE(deliver(WM_LBUTTONDOWN, time, 50));
+    EXPECT_FALSE(deliver(WM_LBUTTONUP, time + 1, 50));
+    if (c.page_changed) form.PageChanged();
+    EXPECT_EQ(deliver(WM_LBUTTONDOWN, time + c.after, 50 + c.dx), c.dropped);
+    EXPECT_EQ(deliver(WM_LBUTTONUP, time + c.after + 1, 50 + c.dx), c.dropped);
+  }
+  // A triple click across a page change: the third belongs to the old page as well.
+  time += 10 * GetDoubleClickTime();
+  deliver(WM_LBUTTONDOWN, time, 50);
+  deliver(WM_LBUTTONUP, time + 1, 50);
+  form.PageChanged();
+  EXPECT_TRUE(deliver(WM_LBUTTONDOWN, time + quick / 2, 50));
+  EXPECT_TRUE(deliver(WM_LBUTTONUP, time + quick / 2 + 1, 50));
+  EXPECT_TRUE(deliver(WM_LBUTTONDOWN, time + quick, 50));
+}
+
 TEST_F(FormTest, ControlsOutlivingTheirFormAreDetached) {
   auto early = std::make_unique<TForm>();
   TButton button(*early, 1);

@@ -41,14 +41,18 @@ std::string BuildDemoIn(const TempFolder& folder, const std::string& code) {
   return options.Output;
 }
 
-// Width in pixels of `text` drawn as a caption (accelerator marks hidden) in `window`'s font.
-int TextWidth(HWND window, const std::string& text) {
-  HDC dc = GetDC(window);
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(window, WM_GETFONT, 0, 0)));
+// Width in pixels of `text` drawn as a caption (accelerator marks hidden) in the window's font,
+// made here as the window makes it: a font handle of the other process means nothing in this one.
+int TextWidth(const std::string& text) {
+  static const HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                        DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
   RECT rect{0, 0, 0, 0};
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, DT_CALCRECT | DT_SINGLELINE);
   SelectObject(dc, old);
-  ReleaseDC(window, dc);
+  ReleaseDC(nullptr, dc);
   return rect.right - rect.left;
 }
 
@@ -56,7 +60,15 @@ struct Room {
   int index;
   int width;  // of the control, less its margins
   std::vector<std::string> arguments;
+  // The control's size is fixed by the layout: the text must fit it in every language, English
+  // too. Otherwise no wider than the English text is allowed as well.
+  bool fixed = false;
 };
+
+// The room of a check box's text: its width less the box and the gap before the text.
+constexpr int kCheckBoxText = 120 - 20;
+// A folder caption ends 7 pixels left of the path edit, which starts at a third of the width.
+constexpr int kFolderCaption = 511 / 3 - 7;
 
 TEST(LanguagesTest, EachTableShowsItsCaptionsAndFits) {
   MessageTable english;
@@ -65,7 +77,9 @@ TEST(LanguagesTest, EachTableShowsItsCaptionsAndFits) {
       {4, 190, {}},  {6, 190, {}},  {8, 190, {}},  {10, 190, {}}, {12, 190, {}},  // main page buttons
       {17, 112, {}}, {18, 112, {}}, {46, 112, {}}, {48, 112, {}}, {49, 112, {}},  // 120 px buttons
       {28, 98, {}},  {29, 98, {}},  {30, 98, {}},                                  // 106 px buttons
-      {38, 104, {}},                                                               // check box
+      {38, kCheckBoxText, {}, true},                                               // check box
+      {31, kFolderCaption, {}, true}, {32, kFolderCaption, {}, true},
+      {33, kFolderCaption, {}, true},                                              // folder captions
       {16, 498, {}}, {37, 498, {"999.99 MB", "100"}}, {45, 498, {"Vantrell Demo 1.2"}},
       {47, 498, {}}, {68, 498, {}},  {69, 498, {"Vantrell Demo 1.2"}},             // one-line labels
   };
@@ -86,7 +100,6 @@ TEST(LanguagesTest, EachTableShowsItsCaptionsAndFits) {
                                            {control_id::kBtnProceed, 29},   {control_id::kBtnAbort, 30}};
     for (auto [id, index] : buttons) EXPECT_EQ(WindowText(GetDlgItem(window, id)), table.Get(index)) << index;
 
-    HWND measure = GetDlgItem(window, control_id::kBtnInstall);
     for (const Room& room : rooms) {
       auto text = [&](const MessageTable& t) {
         std::string s = t.Get(room.index);
@@ -94,9 +107,10 @@ TEST(LanguagesTest, EachTableShowsItsCaptionsAndFits) {
         if (room.arguments.size() == 2) s = Format(s, {room.arguments[0], std::stoi(room.arguments[1])});
         return s;
       };
-      int width = TextWidth(measure, text(table));
-      int allowed = std::max(room.width, TextWidth(measure, text(english)));
-      EXPECT_LE(width, allowed) << "message " << room.index << " \"" << text(table) << "\"";
+      int width = TextWidth(text(table));
+      int allowed = room.fixed ? room.width : std::max(room.width, TextWidth(text(english)));
+      EXPECT_LE(width, allowed) << "message " << room.index << " \"" << text(table) << "\" is " << width
+                                << " pixels wide";
     }
     PostMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(setup.WaitForExit(), 0u);

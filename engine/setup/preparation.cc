@@ -100,6 +100,7 @@ void TFormSetup::Prepare() {
   CheckDestinations(Script, Extracted.Names, InstallationOwnPaths(Folders, Previous));
   BuildComponentTree(true);
   if (TreeComponents.GetFirstNode() == nullptr) BtnComponents.SetEnabled(false);
+  PreparationAccepted = true;
 }
 
 void TFormSetup::ReadPreviousLog() {

@@ -95,9 +95,19 @@ void TFormSetup::StoreFolderRows() {
 
 void TFormSetup::BtnFolderClick(size_t row) {
   if (row >= FolderRows.size() || row >= Folders.Special.size() || !FolderRows[row].PathEdit) return;
+  // The picker's own message loop would take a second queued "..." click and open a picker in
+  // the picker, whose one choice then lands in two rows.
+  if (choosing_folder_ || Page != TWizardPage::kFolders) return;
+  choosing_folder_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{choosing_folder_};
   // OK replaces what was typed; Path itself waits for Proceed.
   std::string path = FolderRows[row].PathEdit->Text();
-  if (ChooseFolder(Handle(), Messages, Folders.Special[row].Caption, path)) FolderRows[row].PathEdit->SetText(path);
+  const bool chosen = ChooseFolder(Handle(), Messages, Folders.Special[row].Caption, path);
+  // The rows may have gone meanwhile (a Back or Cancel click taken by the picker's loop).
+  if (chosen && row < FolderRows.size() && FolderRows[row].PathEdit) FolderRows[row].PathEdit->SetText(path);
 }
 
 // --- file-type page

@@ -94,6 +94,9 @@ class TFormSetup : public TForm {
   SetupScript Script;
   PreviousInstallation Previous;
   bool CanInstall = false;
+  // The preparation ran to its end and the support library did not veto: the one state in which
+  // the installation may run, whatever button or message asks for it.
+  bool PreparationAccepted = false;
   vantrell::SupportLibrary SupportLibrary;
   TSetupSeams Seams;
 
@@ -119,6 +122,9 @@ class TFormSetup : public TForm {
   // -- Pages
   enum class TWizardPage { kMain, kLicense, kFolders, kFileTypes, kComponents, kProgress, kEnd };
   TWizardPage Page = TWizardPage::kMain;
+  // Page = `page`, and the window told that its page changed (a double-click's second half
+  // must not land on the new page).
+  void SetPage(TWizardPage page);
   void ShowMainPage();
   void HideMainPage();
   // The earlier log found through the engine's registry value: its folders, the component
@@ -256,6 +262,9 @@ class TFormSetup : public TForm {
   Win32VolumeHost volume_host_;
   Package package_;
   bool prepared_ = false;
+  bool installation_started_ = false;  // once per process, however many clicks were queued
+  bool installation_running_ = false;  // no close and no other page meanwhile
+  bool choosing_folder_ = false;       // the folder picker is open (it pumps messages)
   bool destroyed_ = false;
   size_t header_pos_ = 0;
   TIcon icon_, small_icon_;  // the header's icon, shown by both images and the window

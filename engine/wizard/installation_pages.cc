@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "core/package/message_ids.h"
 #include "core/script/finish_options.h"
 #include "core/setup/temp_folder.h"
@@ -31,6 +33,31 @@ bool RestartWindowsNow() {
   return ExitWindowsEx(EWX_REBOOT, 0) != 0;
 }
 
+// A Yes/No box that only the user answers: keys pressed while a file was written are not an
+// answer, and a quit request, which would take the box down unanswered, is held back until the
+// user has answered and then passed on. IDYES, IDNO, or 0 when the box cannot be shown at all.
+int AskUntilAnswered(HWND owner, const std::string& text, const std::string& caption) {
+  TApplication::DiscardInput();
+  std::optional<WPARAM> quit;
+  int answer = 0;
+  for (;;) {
+    MSG message;
+    bool took_quit = false;
+    while (PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      quit = message.wParam;
+      took_quit = true;
+    }
+    answer = MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONERROR);
+    if (answer == IDYES || answer == IDNO) break;
+    if (!took_quit && !PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) {
+      answer = 0;
+      break;
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
+  return answer;
+}
+
 // The Yes/No box of an error during the installation.
 class TErrorPrompt : public InstallErrorPrompt {
  public:
@@ -42,8 +69,10 @@ class TErrorPrompt : public InstallErrorPrompt {
     // The error text goes in as it is: a "%" in a path must not be read as a directive.
     const std::string text = m.Format(msg::kErrorPromptStart, {title}) + "\r\r" + error_text + "\r\r" +
                              m.Format(msg::kErrorPromptEnd, {title});
-    if (MessageBoxA(form_.Handle(), text.c_str(), form_.Caption().c_str(), MB_YESNO | MB_ICONERROR) == IDNO)
-      throw EAbortInstallation();
+    HWND owner = IsWindow(form_.Handle()) ? form_.Handle() : nullptr;
+    const int answer = AskUntilAnswered(owner, text, form_.Caption());
+    // A box that cannot be shown is no Yes: the installation stops.
+    if (answer != IDYES) throw EAbortInstallation();
   }
 
  private:
@@ -53,6 +82,10 @@ class TErrorPrompt : public InstallErrorPrompt {
 }  // namespace
 
 void TFormSetup::RunInstallation() {
+  // Only a package that was prepared in full and allowed: a click forged while a refusal box
+  // shows finds nothing to install.
+  if (!PreparationAccepted || installation_running_) return;
+  installation_running_ = true;
   bool completed = false;
   bool error_reported = false;
   try {
@@ -72,6 +105,7 @@ void TFormSetup::RunInstallation() {
     completed = true;
   } catch (const EAbortInstallation&) {
   } catch (const std::exception& e) {
+    TApplication::DiscardInput();
     std::string text;
     try {
       text = Messages.Format(msg::kErrorPromptStart, {ProductTitle()}) + "\r\r" + e.what();
@@ -80,6 +114,7 @@ void TFormSetup::RunInstallation() {
     }
     MessageBoxA(Handle(), text.c_str(), Caption().c_str(), MB_OK | MB_ICONERROR);
   }
+  installation_running_ = false;
   if (completed)
     FinishInstallation(error_reported);
   else
@@ -88,6 +123,9 @@ void TFormSetup::RunInstallation() {
 
 void TFormSetup::FinishInstallation(bool error_reported) {
   SupportLibrary.FinishDeployment(Previous.LogPath);
+  // What was typed and clicked meanwhile was meant for the progress page, not for the end
+  // page's default button.
+  TApplication::DiscardInput();
   const uint8_t flags = Script.Finish.InstallFlags;
   if (!(flags & (kFlagShowCompletionPage | kFlagRestart))) {
     BtnDoneClick();
@@ -109,10 +147,11 @@ void TFormSetup::FinishInstallation(bool error_reported) {
     BtnDone.Show();
     BtnDone.SetFocus();
   }
-  Page = TWizardPage::kEnd;
+  SetPage(TWizardPage::kEnd);
 }
 
 void TFormSetup::ShowInstallationAborted() {
+  TApplication::DiscardInput();
   LabelDone.SetCaption(Messages.Get(msg::kAborted));
   LabelDone.Show();
   BtnDone.SetCaption(Messages.Get(msg::kOkCaption));
@@ -120,7 +159,7 @@ void TFormSetup::ShowInstallationAborted() {
   BtnDone.OnClick = [this] { BtnExitClick(); };
   BtnDone.Show();
   BtnDone.SetFocus();
-  Page = TWizardPage::kEnd;
+  SetPage(TWizardPage::kEnd);
 }
 
 void TFormSetup::BtnDoneClick() {

@@ -11,6 +11,9 @@ namespace vantrell {
 
 void TFormSetup::BindWizardHandlers() {
   OnPaint = [this](HDC dc) { FormPaint(dc); };
+  // The close box, the system menu and WM_CLOSE from another program (End task) alike: the
+  // installation is not left half done, and its prompts are not left unanswered.
+  OnCloseQuery = [this] { return !installation_running_; };
   BtnInstall.OnClick = [this] { BtnInstallClick(); };
   BtnReadme.OnClick = [this] { BtnReadmeClick(); };
   BtnComponents.OnClick = [this] { BtnComponentsClick(); };
@@ -54,17 +57,26 @@ void TFormSetup::ShowMainPage() {
   BtnBack.Hide();
   BtnProceed.Hide();
   BtnAbort.Hide();
-  Page = TWizardPage::kMain;
+  SetPage(TWizardPage::kMain);
+}
+
+void TFormSetup::SetPage(TWizardPage page) {
+  Page = page;
+  PageChanged();
 }
 
 void TFormSetup::BtnExitClick() { Close(); }
 
 void TFormSetup::StartInstallation() {
-  Page = TWizardPage::kProgress;
+  // Once per process: a second click queued behind the first finds the installation started.
+  if (installation_started_) return;
+  installation_started_ = true;
+  SetPage(TWizardPage::kProgress);
   Seams.StartInstallation ? Seams.StartInstallation() : RunInstallation();
 }
 
 void TFormSetup::BtnInstallClick() {
+  if (Page != TWizardPage::kMain || installation_started_) return;
   if (!HeaderFiles[kLicenseFile].TempPath.empty()) {
     EnterLicensePage();
     return;
@@ -102,7 +114,7 @@ void TFormSetup::EnterLicensePage() {
   MemoLicense.SetFocus();
   BtnBack.OnClick = [this] { BackFromLicense(); };
   BtnBack.Show();
-  Page = TWizardPage::kLicense;
+  SetPage(TWizardPage::kLicense);
 }
 
 namespace {
@@ -118,6 +130,7 @@ void HideLicensePage(TFormSetup& form) {
 }  // namespace
 
 void TFormSetup::BtnLicenseYesClick() {
+  if (Page != TWizardPage::kLicense || installation_started_) return;
   HideLicensePage(*this);
   StartInstallation();
 }
@@ -141,7 +154,7 @@ void TFormSetup::BtnComponentsClick() {
   BtnProceed.Show();
   BtnAbort.Show();
   for (auto it = Script.Components.rbegin(); it != Script.Components.rend(); ++it) it->SavedSelected = it->Selected;
-  Page = TWizardPage::kComponents;
+  SetPage(TWizardPage::kComponents);
 }
 
 void TFormSetup::EnterComponentsFromAdvanced() {
@@ -197,7 +210,7 @@ void TFormSetup::ComponentsProceed() {
   MemoLicense.Show();
   MemoLicense.SetFocus();
   BtnBack.OnClick = [this] { BackFromLicense(); };
-  Page = TWizardPage::kLicense;
+  SetPage(TWizardPage::kLicense);
   if (HeaderFiles[kLicenseFile].TempPath.empty()) {
     BtnLicenseYesClick();
     return;
@@ -223,7 +236,7 @@ void TFormSetup::BtnAdvancedClick() {
   BtnBack.Show();
   BtnProceed.Show();
   BtnAbort.Show();
-  Page = TWizardPage::kFolders;
+  SetPage(TWizardPage::kFolders);
   if (Folders.Special.empty()) BtnProceed.Click();
 }
 
@@ -256,7 +269,7 @@ void TFormSetup::EnterFileTypePage() {
   BtnBack.Show();
   BtnProceed.Show();
   BtnAbort.Show();
-  Page = TWizardPage::kFileTypes;
+  SetPage(TWizardPage::kFileTypes);
 }
 
 void TFormSetup::BackFromFileTypes() {
