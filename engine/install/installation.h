@@ -23,6 +23,7 @@
 #include "engine/files/path_facts_win32.h"
 #include "engine/install/log_digest.h"
 #include "engine/install/log_file.h"
+#include "engine/install/previous_files.h"
 #include "engine/install/shell_link.h"
 
 namespace vantrell {
@@ -39,7 +40,7 @@ class InstallErrorPrompt {
 
 // What the installation works from. Everything is read only, but for the script (the installed
 // paths are stored in its data files, the restart flag in its finishing options) and the
-// previous installation (the chosen log path; the old files are used up).
+// previous installation (the chosen log path; its registry lines are released at the end).
 struct InstallationInputs {
   Package* PackageFile = nullptr;
   const MessageTable* Messages = nullptr;
@@ -99,7 +100,7 @@ class TInstallation {
   std::string log_folder_;
   InstallPlan plan_;
   std::vector<std::string> self_register_list_;
-  Win32PathFacts facts_;
+  FolderCachedPathFacts facts_;
   OwnPaths own_;                       // this run's paths, in the spelling they are compared in
   TSortedStrings listed_before_;       // the previous log's paths, resolved
   std::vector<PreviousFile> previous_files_;

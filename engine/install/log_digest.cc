@@ -151,13 +151,26 @@ LogDigestRecord::LogDigestRecord(const std::string& product_name, const std::str
 bool LogDigestRecord::Record(const RunningDigest& digest, bool final) {
   const std::string text = RecordText(digest);
   if (text.size() < 66) return false;
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    if (!WriteText(root, kMakerKey, DigestValueName(log_path_), text, true)) continue;
-    // The entry's copy is for whoever looks at the entry; the maker's key is what is checked.
-    if (final) WriteText(root, EntryKey(product_name_), kLogDigestValue, text, false);
-    return true;
+  const std::string name = DigestValueName(log_path_);
+  auto set = [&](HKEY key) {
+    return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  };
+  // The key stays open between records: an installation records after every file it writes.
+  if (!key_ || !set(key_.get())) {
+    key_.Reset();
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      OwnedKey key = CreateRegistryKey(root, kMakerKey, KEY_SET_VALUE);
+      if (!key || !set(key.get())) continue;
+      key_ = std::move(key);
+      hive_ = root;
+      break;
+    }
+    if (!key_) return false;
   }
-  return false;
+  // The entry's copy is for whoever looks at the entry; the maker's key is what is checked.
+  if (final) WriteText(hive_, EntryKey(product_name_), kLogDigestValue, text, false);
+  return true;
 }
 
 LogCheck CheckLogDigest(const std::string& log_path, std::string* trusted) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/install/log_sink.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 
@@ -61,6 +62,8 @@ class LogDigestRecord {
 
  private:
   std::string product_name_, log_path_;
+  HKEY hive_ = nullptr;  // where the records go, once one was written
+  OwnedKey key_;         // the maker's key there
 };
 
 enum class LogTrust {

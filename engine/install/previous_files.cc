@@ -11,6 +11,25 @@
 
 namespace vantrell {
 
+std::string FolderCachedPathFacts::FullLongPath(const std::string& path) const {
+  char full[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return system_.FullLongPath(path);
+  const std::string text(full, length);
+  const size_t slash = text.find_last_of('\\');
+  // A drive's root, a trailing backslash or a name that may be a short one: asked in full.
+  if (slash == std::string::npos || slash < 3 || slash + 1 == text.size() ||
+      text.find('~', slash) != std::string::npos)
+    return system_.FullLongPath(path);
+  const std::string folder = text.substr(0, slash);
+  auto [at, added] = folders_.try_emplace(AnsiUpperCase(folder));
+  if (added) at->second = system_.FullLongPath(folder);
+  if (at->second.empty()) return system_.FullLongPath(path);
+  std::string spelled = at->second;
+  if (spelled.back() != '\\') spelled += '\\';
+  return spelled + text.substr(slash + 1);
+}
+
 PreviousFileRemoval::PreviousFileRemoval(std::string wininit_path)
     : wininit_path_(std::move(wininit_path)), counts_(OpenRegistryKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_ALL_ACCESS)) {}
 

@@ -4,14 +4,31 @@
 // other installations count loses one count and goes only when none is left, as in the
 // uninstaller.
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/install/install_plan.h"
+#include "engine/files/path_facts_win32.h"
 #include "engine/registry/owned_key.h"
 
 namespace vantrell {
+
+// The path rule's answers for the many paths of an installation, which lie in few folders. The
+// system spells out a long name by looking each name up in its folder, which costs as much as
+// the folder holds (thousands of files made an installation three times slower): here each
+// folder is spelt out once, and a file name without "~" is taken as it is, as no short name of
+// another is.
+class FolderCachedPathFacts : public PathFacts {
+ public:
+  std::string FullLongPath(const std::string& path) const override;
+  bool IsReparsePoint(const std::string& path) const override { return system_.IsReparsePoint(path); }
+
+ private:
+  Win32PathFacts system_;
+  mutable std::map<std::string, std::string> folders_;  // full spelling, upper case -> long spelling
+};
 
 class PreviousFileRemoval {
  public:
