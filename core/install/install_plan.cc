@@ -135,7 +135,7 @@ std::vector<std::string> PreviousLogRoots(const std::vector<RecordedFolder>& fol
 std::vector<PreviousFile> PlanPreviousFiles(const TSortedStrings& old_files, const OwnPaths& own,
                                             const std::vector<std::string>& roots, const PathFacts& facts) {
   std::vector<PreviousFile> plan;
-  TSortedStrings seen;
+  PathSet seen;
   for (const std::string& logged : old_files) {
     PreviousFile file;
     file.Logged = logged;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/files/path_rule.h"
@@ -14,6 +15,7 @@
 #include "core/script/components.h"
 #include "core/script/data_files.h"
 #include "core/script/folder_items.h"
+#include "core/util/ansi_case.h"
 #include "core/util/sorted_strings.h"
 
 namespace vantrell {
@@ -105,10 +107,21 @@ struct PreviousFile {
   PreviousFileFate Fate = PreviousFileFate::Untouched;
 };
 
+// Paths compared ignoring case, each folded once: an installation asks thousands of times, and
+// each comparison of a sorted list would fold both texts again.
+class PathSet {
+ public:
+  bool Add(const std::string& path) { return items_.insert(AnsiUpperCase(path)).second; }
+  bool Contains(const std::string& path) const { return items_.count(AnsiUpperCase(path)) > 0; }
+
+ private:
+  std::unordered_set<std::string> items_;
+};
+
 // What this installation did with its own paths, as OwnPathKey spells them.
 struct OwnPaths {
-  TSortedStrings Logged;   // listed in the new log
-  TSortedStrings Planned;  // every destination of the plan and its help index: never deleted
+  PathSet Logged;   // listed in the new log
+  PathSet Planned;  // every destination of the plan and its help index: never deleted
   // The files and shortcuts ended early: what the previous installation has is all carried.
   bool EndedEarly = false;
 };

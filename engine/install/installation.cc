@@ -176,8 +176,8 @@ void TInstallation::InstallFilesAndShortcuts() {
     close();
 }
 
-void TInstallation::LogInstalledPath(const std::string& path) {
-  own_.Logged.Add(OwnPathKey(path, facts_));
+void TInstallation::LogInstalledPath(const std::string& path, const std::string& key) {
+  own_.Logged.Add(key);
   log_lines_.WriteLine(path);
 }
 
@@ -213,8 +213,9 @@ void TInstallation::FilePhase(SharedDllCounts& shared) {
       AskContinue(e.what());
     }
     result.Shared = record.Shared;
-    result.ListedBefore = listed_before_.Contains(OwnPathKey(record.Destination, facts_));
-    if (IsLoggedAsInstalled(result)) LogInstalledPath(record.Destination);
+    const std::string key = OwnPathKey(record.Destination, facts_);
+    result.ListedBefore = listed_before_.Contains(key);
+    if (IsLoggedAsInstalled(result)) LogInstalledPath(record.Destination, key);
     // A file that stayed costs no registry write of its own.
     RecordDigest(result.Complete && result.Written);
   }
@@ -230,7 +231,7 @@ void TInstallation::ShortcutPhase() {
     if (!target.empty()) {
       row.SetCaption(in_.Messages->Format(msg::kShortcutRow, {target}));
       CreateShortcut(shell_link_, shortcut, target, *in_.Messages);
-      LogInstalledPath(shortcut.Path);
+      LogInstalledPath(shortcut.Path, OwnPathKey(shortcut.Path, facts_));
       RecordDigest(true);
     }
     row.SetProgress(static_cast<int64_t>(k) + 1);
@@ -238,7 +239,7 @@ void TInstallation::ShortcutPhase() {
   for (size_t k = 0; k < plan_.URLList.size(); ++k) {
     const TURLData& url = plan_.URLList[k];
     if (WriteInternetShortcut(url)) {
-      LogInstalledPath(url.Path);
+      LogInstalledPath(url.Path, OwnPathKey(url.Path, facts_));
       RecordDigest(true);
     }
     row.SetProgress(static_cast<int64_t>(links + k) + 1);

@@ -79,8 +79,8 @@ class TInstallation {
   // Decides the fate of the previous installation's files while the installed-files section is
   // still open, and lists there those that stay the product's.
   void CarryPreviousFiles();
-  // A line of this installation's own in the installed-files section.
-  void LogInstalledPath(const std::string& path);
+  // A line of this installation's own in the installed-files section; `key` is its OwnPathKey.
+  void LogInstalledPath(const std::string& path, const std::string& key);
   // The digest of what the log holds so far: always when `now`, else at most every
   // kDigestInterval milliseconds.
   void RecordDigest(bool now);
@@ -102,7 +102,7 @@ class TInstallation {
   std::vector<std::string> self_register_list_;
   FolderCachedPathFacts facts_;
   OwnPaths own_;                       // this run's paths, in the spelling they are compared in
-  TSortedStrings listed_before_;       // the previous log's paths, resolved
+  PathSet listed_before_;              // the previous log's paths, resolved
   std::vector<PreviousFile> previous_files_;
   TLogFile log_;
   DigestedLog log_lines_{log_};        // every line of the log goes through here

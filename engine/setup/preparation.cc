@@ -89,7 +89,7 @@ void TFormSetup::ReadPreviousLog() {
   // Any other log still names the folders and components, which only prefill what the user sees
   // and confirms; its files, registry lines and prior file-type values go nowhere.
   std::optional<TSortedStrings> ignored_files, ignored_lines;
-  std::vector<TFileType> ignored_types = Script.FileTypes;
+  std::vector<TFileType> ignored_types;
   targets.FileTypes = trusted ? &Script.FileTypes : &ignored_types;
   targets.OldFiles = trusted ? &Previous.OldFiles : &ignored_files;
   targets.RegistryLog = trusted ? &Previous.RegistryLog : &ignored_lines;
