@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cctype>
 #include <vector>
 
 namespace vantrell {
@@ -49,5 +50,15 @@ bool Win32PathFacts::IsReparsePoint(const std::string& path) const {
 }
 
 std::string ResolvedLocalPath(const std::string& path) { return ResolvedPath(path, Win32PathFacts()); }
+
+std::string SpelledOutTypedFolder(const std::string& typed) {
+  const bool drive = typed.size() >= 3 && std::isalpha(static_cast<unsigned char>(typed[0])) && typed[1] == ':' &&
+                     (typed[2] == '\\' || typed[2] == '/');
+  if (!drive) return typed;
+  std::string full = Win32PathFacts().FullLongPath(typed);
+  if (full.empty()) return typed;
+  while (full.size() > 3 && full.back() == '\\') full.pop_back();
+  return full;
+}
 
 }  // namespace vantrell

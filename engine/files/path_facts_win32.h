@@ -16,4 +16,8 @@ class Win32PathFacts : public PathFacts {
 // The rule's spelling of `path` on this machine (ResolvedPath with Win32PathFacts).
 std::string ResolvedLocalPath(const std::string& path);
 
+// A folder the user typed with a drive ("C:/Demo", "C:\\Demo\\") in the system's one spelling
+// ("C:\Demo"); any other text as it is.
+std::string SpelledOutTypedFolder(const std::string& typed);
+
 }  // namespace vantrell

@@ -1,5 +1,6 @@
 // The rows of the advanced pages, made when a page is entered and destroyed when it is left:
 // a caption, a path edit and a "..." button per folder, a check box per file type.
+#include "engine/files/path_facts_win32.h"
 #include "engine/folders/dir_sel.h"
 #include "engine/wizard/control_ids.h"
 #include "engine/wizard/form_setup.h"
@@ -87,9 +88,11 @@ void TFormSetup::BuildFolderRows() {
 }
 
 void TFormSetup::StoreFolderRows() {
-  // Exactly as typed: an empty or malformed path meets its consequences in the installation.
+  // As typed: an empty or malformed path meets its consequences in the installation. Only the
+  // spelling of a folder on a drive is the system's, since "C:/Demo" and "C:\\Demo\\" name the
+  // folder that the log, the update and the uninstaller must know as "C:\Demo".
   for (size_t i = 0; i < FolderRows.size() && i < Folders.Special.size(); ++i) {
-    if (FolderRows[i].PathEdit) Folders.Special[i].Path = FolderRows[i].PathEdit->Text();
+    if (FolderRows[i].PathEdit) Folders.Special[i].Path = SpelledOutTypedFolder(FolderRows[i].PathEdit->Text());
   }
 }
 

@@ -160,6 +160,11 @@ TEST_F(AdvancedPageTest, TypedPathsUnderBackAndProceed) {
   }
   EXPECT_EQ(f.FolderRows[0].PathEdit->Text(), "");
   EXPECT_EQ(f.Folders.Special[1].Path, " X ") << "no trimming";
+  // A folder on a drive is kept in the system's spelling, whatever separators were typed.
+  f.FolderRows[2].PathEdit->SetText("C:/Typed//Demo\\");
+  f.BtnProceed.Click();
+  EXPECT_EQ(f.Folders.Special[2].Path, "C:\\Typed\\Demo");
+  f.BtnBack.Click();
 
   // The file-type page: one check box, none for the type known only from the log.
   f.BtnProceed.Click();
