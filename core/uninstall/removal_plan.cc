@@ -56,6 +56,9 @@ class Planner {
     log_ = ResolvedPath(setting.LogPath, facts);
   }
 
+  // The entry of an incomplete log stays, and so must the program it starts.
+  void KeepUninstaller() { uninstaller_ = ResolvedPath(setting_.UninstallerPath, facts_); }
+
   // The roots are the product's own folders of the folder section, and only when they may be.
   void AddRoots(const std::vector<RecordedFolder>& folders) {
     for (const RecordedFolder& folder : folders) {
@@ -72,6 +75,8 @@ class Planner {
     const std::string path = ResolvedPath(line, facts_);
     if (path.empty()) return Refuse(line, kNotPlain);
     if (!log_.empty() && AnsiSameText(path, log_)) return;  // the log goes last, on its own
+    if (!uninstaller_.empty() && AnsiSameText(path, uninstaller_))
+      return Refuse(line, "the uninstaller, which the product's entry starts");
     // One path is removed once, and its count lowered once, however often and however spelt
     // the log lists it.
     const std::string folded = AnsiUpperCase(path);
@@ -124,9 +129,16 @@ class Planner {
     AddValue(plan_.Values, {folded->Hive, key, name, std::nullopt, false});
   }
 
+  // A verb names a key below the class's "shell": one plain name.
   void AddFileType(const LoggedFileType& type) {
-    if (IsPlainExtension(type.Extension)) plan_.FileTypes.push_back(type);
-    else Refuse(type.Extension, "not the name of a file type");
+    if (!IsPlainExtension(type.Extension)) return Refuse(type.Extension, "not the name of a file type");
+    LoggedFileType planned = type;
+    std::erase_if(planned.Verbs, [&](const LoggedVerb& verb) {
+      if (IsPlainKeyName(verb.Verb)) return false;
+      Refuse(type.Extension + " " + verb.Verb, "not the name of a verb");
+      return true;
+    });
+    plan_.FileTypes.push_back(std::move(planned));
   }
 
   // The uninstall entry and the pointer go only while they still name this log; the start-up
@@ -139,7 +151,7 @@ class Planner {
       AddValue(plan_.Records,
                {RegistryHive::LocalMachine, kMakerKey, product, PlannedValue::Guard{product, setting_.LogPath}, false});
     }
-    plan_.ForgetDigest = true;
+    plan_.ForgetDigest = RemovalPlan::Digest{product, setting_.LogPath};
     AddValue(plan_.Records, {RegistryHive::LocalMachine, kMakerKey, kStartupValue, std::nullopt, true});
     // A digest that the installation could only write for its user lies in that user's maker key.
     AddKeysUpTo(RegistryHive::CurrentUser, kMakerKey);
@@ -224,7 +236,7 @@ class Planner {
 
   const RemovalSetting& setting_;
   const RemovalFacts& facts_;
-  std::string log_;
+  std::string log_, uninstaller_;
   std::vector<std::string> roots_;
   std::map<std::string, size_t> files_;  // by folded resolved path: the planned file, or kRefusedFile
   std::map<std::string, std::string> folders_;
@@ -279,6 +291,7 @@ bool IsClassStillTheProducts(const LoggedFileType& type, const std::optional<std
 RemovalPlan PlanRemoval(const TrustedLog& trusted, const RemovalSetting& setting, const RemovalFacts& facts) {
   const InstallLogContents& log = trusted.Log;
   Planner planner(setting, facts);
+  if (!trusted.Complete) planner.KeepUninstaller();
   planner.AddRoots(log.Folders);
   for (const std::string& path : log.InstalledFiles) planner.AddFile(path);
   for (const std::string& line : log.RegistryLines) planner.AddRegistryLine(line, log.Header.ProductName);

@@ -84,7 +84,11 @@ struct RemovalPlan {
   // The product's records: the uninstall entry, the pointer to the log, the digest and the log
   // itself. Kept (empty) when the log is incomplete: the product can then be removed again.
   std::vector<PlannedValue> Records;     // the entry and pointer, then the start-up value
-  bool ForgetDigest = false;
+  // The digest recorded for the log, forgotten before the start-up value is looked at.
+  struct Digest {
+    std::string ProductName, LogPath;
+  };
+  std::optional<Digest> ForgetDigest;
   std::vector<PlannedKey> Keys;          // deleted when they hold nothing, deepest first
   std::string LogPath;                   // before the folders: it usually lies in one
   std::vector<std::string> Folders;      // removed when empty, deepest first

@@ -294,14 +294,17 @@ TEST(RemovalPlan, CountsAreLookedUpUnderEverySpellingOnce) {
 TEST(RemovalPlan, AnIncompleteLogKeepsTheProductsRecords) {
   std::string text = "; Vantrell Installation Log\r\n;\r\n;\r\n;\r\n;\r\n1\r\nDemo 1.0\r\n2024\r\n5\r\n1\r\n"
                      "Mirelda\r\nDemo\r\n1.0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\r\n1\r\n%APPFOLDER%\r\nApp\r\n" +
-                     std::string(kApp) + "\r\n0\r\nC:\\Program Files\\Demo\\demo.exe\r\n" +
+                     std::string(kApp) + "\r\n0\r\nC:\\WINDOWS\\UnPentaro.exe\r\nC:\\Program Files\\Demo\\demo.exe\r\n" +
                      std::string(70000, 'x') + "\r\nC:\\Program Files\\Demo\\after.txt\r\n%%%\r\n%%%\r\n%%%\r\n";
   StringLogLineReader reader(text);
   const InstallLogContents log = ReadInstallLog(reader);
   EXPECT_FALSE(log.Complete);
   const RemovalPlan plan = PlanRemoval({log, log.Complete}, Machine(), FakeDisk());
+  // The entry that stays must still start the uninstaller.
   EXPECT_EQ(DescribePlan(plan),
-            (std::vector<std::string>{"file C:\\Program Files\\Demo\\demo.exe", "folder C:\\Program Files\\Demo"}));
+            (std::vector<std::string>{"file C:\\Program Files\\Demo\\demo.exe", "folder C:\\Program Files\\Demo",
+                                      "refused C:\\WINDOWS\\UnPentaro.exe (the uninstaller, which the product's entry "
+                                      "starts)"}));
 }
 
 TEST(RemovalPlan, AnUntrustedLogOffersOnlyItsRecords) {
@@ -319,14 +322,17 @@ TEST(RemovalPlan, AnUntrustedLogOffersOnlyItsRecords) {
 
 TEST(RemovalPlan, FileTypeBlocksAndTheirValues) {
   InstallLogContents log = Log({});
-  log.FileTypes = {{".vdemo", "", "Demo document", "", "C:\\Program Files\\Demo\\demo.exe,0", {}},
+  log.FileTypes = {{".vdemo", "", "Demo document", "", "C:\\Program Files\\Demo\\demo.exe,0",
+                    {{"open", "", "demo \"%1\""}, {"open\\..\\..\\exefile", "", ""}, {std::string("pr\0int", 6), "", ""}}},
                    {"vdemo", "", "", "", "", {}},
                    {".a\\b", "", "", "", "", {}},
                    {".a\x01", "", "", "", "", {}}};
   const RemovalPlan plan = PlanRemoval({log, true}, Machine(), FakeDisk());
   ASSERT_EQ(plan.FileTypes.size(), 1u);
   EXPECT_EQ(plan.FileTypes[0].Extension, ".vdemo");
-  ASSERT_EQ(plan.Refused.size(), 3u);
+  ASSERT_EQ(plan.FileTypes[0].Verbs.size(), 1u);
+  EXPECT_EQ(plan.FileTypes[0].Verbs[0].Verb, "open");
+  ASSERT_EQ(plan.Refused.size(), 5u);
 
   struct Case {
     const char* name;
