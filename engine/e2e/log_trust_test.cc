@@ -75,7 +75,7 @@ class LogTrustTest : public ::testing::Test {
   // Links first, so that removing the rest never goes through one.
   void Clean() {
     if (links_made_)
-      for (const std::string& link : {paths_.Common + "\\Docs", paths_.App + "\\readme.txt"})
+      for (const std::string& link : {paths_.Common + "\\Docs", paths_.App + "\\readme.txt", paths_.Log()})
         Host("if [ -L " + Quoted(link) + " ]; then rm " + Quoted(link) + "; fi", scratch_);
     RemoveDemoInstallation();
     testing::Win32ScratchFolder::RemoveTree(std::string(kVictim) + "\\");
@@ -189,6 +189,29 @@ TEST_F(LogTrustTest, LinksInsideTheProgramFoldersLeaveTheirTargetsAlone) {
   // here shows as a plain file and would delete through (its target went with it).
   EXPECT_NE(text.find(readme + " (a link to another file"), std::string::npos) << text;
   EXPECT_TRUE(IsDirectoryLink(docs));
+}
+
+// The log a link to another file, here a copy of itself that its digest matches: it is refused
+// as it stands, and its target is neither acted on nor deleted.
+TEST_F(LogTrustTest, ALogThatIsALinkIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(InstallDemo(folder_));
+  const std::string target = std::string(kVictim) + "\\Pentaro.log";
+  ASSERT_TRUE(Win32WriteFile(target, Win32ReadFile(paths_.Log())));
+  links_made_ = true;
+  ASSERT_NO_FATAL_FAILURE(Unix("rm " + Quoted(paths_.Log()) + " && ln -s " + Quoted(target) + " " + Quoted(paths_.Log()),
+                               scratch_));
+  ASSERT_EQ(CheckLogDigest(paths_.Log()).Trust, LogTrust::Matches);
+  const auto installed = MachineState();
+  const auto victims = VictimState();
+
+  std::string text;
+  HWND refusal = StartAndWaitFor(kOwnCaption, text);
+  ASSERT_NE(refusal, nullptr) << text;
+  EXPECT_NE(text.find("Nothing was removed."), std::string::npos) << text;
+  PressButton(refusal, IDNO);
+  WaitForOwner(refusal);
+  EXPECT_EQ(ProductDifferences(installed, MachineState()), "");
+  EXPECT_EQ(VictimState(), victims);
 }
 
 TEST_F(LogTrustTest, AKilledInstallationsLogRemovesOnlyWhatItsRecordCovers) {

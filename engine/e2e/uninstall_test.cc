@@ -63,6 +63,8 @@ TEST_F(UninstallTest, InstallThenUninstallLeavesTheMachineAsItWas) {
   EXPECT_FALSE(Win32FileExists(paths_.Uninstaller()));
   EXPECT_EQ(RegistryText(HKEY_CLASSES_ROOT, ".vdemo", ""), "<no key>");
   EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, kUninstallDemo, "DisplayName"), "<no key>");
+  // The engine's start-up value was all that was left under the maker's key: it went with it.
+  EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, "Software\\Mirelda\\Harlune", "Setup"), "<no key>");
 }
 
 TEST_F(UninstallTest, AUsersFileKeepsItsFolderAndPriorFileTypeValuesComeBack) {
