@@ -17,6 +17,25 @@ std::string DefaultValue(RegistryKey* key) {
   return key->QueryString("").value_or("");
 }
 
+// Line `index` (from 0) of lines joined with CR LF; empty when there are fewer.
+std::string LoggedLine(const std::string& text, size_t index) {
+  size_t start = 0;
+  for (size_t n = 0; n < index; ++n) {
+    start = text.find("\r\n", start);
+    if (start == std::string::npos) return {};
+    start += 2;
+  }
+  return text.substr(start, text.find("\r\n", start) - start);
+}
+
+// The value from before the product's first installation: the previous log's, while the
+// registry still holds what that installation set; once somebody changed it since, what it holds
+// now is what the uninstaller must put back.
+std::string PriorValue(bool logged, const std::string& logged_prior, const std::string& logged_set,
+                       const std::string& now) {
+  return logged && now == logged_set ? logged_prior : now;
+}
+
 // The block of the previous log as it was: the type's five lines and the lines of the verbs it held.
 void WriteCarriedBlock(LogSink& log, const TFileType& type) {
   log.WriteLine(type.LoggedText);
@@ -48,7 +67,8 @@ class TypeRegistration {
     if (!class_key) return Outcome::Skipped;
 
     log_.WriteLine(type.Extension);
-    log_.WriteLine(type.Logged ? type.PriorDescription : DefaultValue(class_key.get()));
+    log_.WriteLine(
+        PriorValue(type.Logged, type.PriorDescription, LoggedLine(type.LoggedText, 2), DefaultValue(class_key.get())));
     class_key->SetString("", type.Description);
     log_.WriteLine(type.Description);
     WriteIcon(type, *class_key);
@@ -74,7 +94,7 @@ class TypeRegistration {
     }
     const std::string icon = *icon_file + "," + std::to_string(type.IconIndex);
     std::unique_ptr<RegistryKey> icon_key = class_key.CreateSubkey("DefaultIcon");
-    log_.WriteLine(type.Logged ? type.PriorIcon : DefaultValue(icon_key.get()));
+    log_.WriteLine(PriorValue(type.Logged, type.PriorIcon, LoggedLine(type.LoggedText, 4), DefaultValue(icon_key.get())));
     log_.WriteLine(icon);
     if (icon_key) icon_key->SetString("", icon);
   }
@@ -89,7 +109,8 @@ class TypeRegistration {
       return;
     }
     log_.WriteLine(action.Verb);
-    log_.WriteLine(action.Logged ? action.PriorCommand : DefaultValue(command_key.get()));
+    log_.WriteLine(PriorValue(action.Logged, action.PriorCommand, LoggedLine(action.LoggedText, 2),
+                              DefaultValue(command_key.get())));
     const std::string command = "\"" + *program + "\" " + action.Parameters;
     command_key->SetString("", command);
     command_key.reset();

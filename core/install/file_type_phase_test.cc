@@ -94,6 +94,15 @@ const std::vector<Value> kExistingClass = {
     {kClasses + "AbcDoc\\shell\\open\\command", "", "old.exe %1"},
 };
 
+// The class as the previous installation (LoggedAbc, its print verb logged) left it.
+const std::vector<Value> kPreviouslyRegistered = {
+    {kClasses + ".abc", "", "AbcDoc"},
+    {kClasses + "AbcDoc", "", "Sample Document"},
+    {kClasses + "AbcDoc\\DefaultIcon", "", "C:\\Old\\icons.dll,3"},
+    {kClasses + "AbcDoc\\shell\\open\\command", "", "old.exe %1"},
+    {kClasses + "AbcDoc\\shell\\print\\command", "", "\"C:\\Old\\viewer.exe\" /p %1"},
+};
+
 std::vector<FileTypeCase> Cases() {
   const TFileType open_and_print = Abc({Action("Open", kViewer, "%1"), Action("print", kViewer, "/p %1")});
   TFileType unchecked = LoggedAbc({Logged(Action("open", kViewer, "%1"), "", "\"C:\\Old\\viewer.exe\" %1"),
@@ -193,7 +202,7 @@ std::vector<FileTypeCase> Cases() {
                    Logged(Action("edit", kNotInstalled, "%1"), "old edit %1", "\"C:\\Old\\edit.exe\" %1"),
                    Logged(Action("print", kViewer, "/p %1"), "first print %1", "\"C:\\Old\\viewer.exe\" /p %1"),
                    LogOnlyAction("view", "first view", "\"C:\\Old\\viewer.exe\" /v %1")})},
-       kExistingClass,
+       kPreviouslyRegistered,
        {},
        {},
        {".abc", "First description", "Sample Document", "first.ico,1", "C:\\App\\icons.dll,3",
@@ -205,9 +214,22 @@ std::vector<FileTypeCase> Cases() {
         kClasses + "AbcDoc\\shell\\open\\command\t=\"C:\\App\\viewer.exe\" %1",
         kClasses + "AbcDoc\\shell\\print\\command\t=\"C:\\App\\viewer.exe\" /p %1"},
        {1}},
+      {"registered before but changed since: what the registry holds now is the prior value",
+       {LoggedAbc({Action("open", kViewer, "%1"),
+                   Logged(Action("print", kViewer, "/p %1"), "first print %1", "\"C:\\Old\\viewer.exe\" /p %1")})},
+       kExistingClass,
+       {},
+       {},
+       {".abc", "Old description", "Sample Document", "old.ico,0", "C:\\App\\icons.dll,3",
+        "open", "old.exe %1", "\"C:\\App\\viewer.exe\" %1",
+        "print", "", "\"C:\\App\\viewer.exe\" /p %1", "%"},
+       {kClasses + "AbcDoc\t=Sample Document", kClasses + "AbcDoc\\DefaultIcon\t=C:\\App\\icons.dll,3",
+        kClasses + "AbcDoc\\shell\\open\\command\t=\"C:\\App\\viewer.exe\" %1",
+        kClasses + "AbcDoc\\shell\\print\\command\t=\"C:\\App\\viewer.exe\" /p %1"},
+       {1}},
       {"icon file not installed: the prior icon twice and no icon written",
        {LoggedAbc({Action("open", kViewer, "%1")}, kNotInstalled), Abc({Action("open", kViewer, "%1")}, kNoDataFile)},
-       kExistingClass,
+       kPreviouslyRegistered,
        {},
        {},
        {".abc", "First description", "Sample Document", "first.ico,1", "first.ico,1",

@@ -124,6 +124,8 @@ struct PreviousInstallation {
   std::string LogPath;                        // empty: none usable; the installation chooses a name
   std::optional<TSortedStrings> OldFiles;     // paths the earlier installation left
   std::optional<TSortedStrings> RegistryLog;  // registry lines, kept across installations
+  // The folder section of a log whose digest matched: where its trusted roots come from.
+  std::vector<RecordedFolder> TrustedFolders;
 };
 
 struct PreviousLogTargets {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/setup/temp_folder.h"
+#include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {
@@ -102,6 +103,59 @@ int64_t SelectedBytes(const std::vector<TComponentData>& components, const TData
     });
   }
   return total;
+}
+
+bool IsLoggedAsInstalled(const FileResult& file) {
+  if (!file.Complete) return false;
+  if (file.Written || !file.ExistedBefore) return true;
+  return file.Shared || file.ListedBefore;
+}
+
+std::string OwnPathKey(const std::string& path, const PathFacts& facts) {
+  std::string key = facts.FullLongPath(path);
+  if (key.empty()) return path;
+  while (key.size() > 3 && key.back() == '\\') key.pop_back();
+  return key;
+}
+
+std::vector<std::string> PreviousLogRoots(const std::vector<RecordedFolder>& folders, const KeptFolders& kept,
+                                          const PathFacts& facts) {
+  std::vector<std::string> roots;
+  for (const RecordedFolder& folder : folders) {
+    if (!AnsiSameText(folder.Key, kAppFolderKey) && !AnsiSameText(folder.Key, kAppCommonFolderKey) &&
+        !AnsiSameText(folder.Key, kAppMenuKey))
+      continue;
+    const std::string& line = folder.PathLine;
+    const std::string root = ResolvedPath(line.starts_with("*") ? line.substr(1) : line, facts);
+    if (!root.empty() && IsTrustworthyRoot(root, kept)) roots.push_back(root);
+  }
+  return roots;
+}
+
+std::vector<PreviousFile> PlanPreviousFiles(const TSortedStrings& old_files, const OwnPaths& own,
+                                            const std::vector<std::string>& roots, const PathFacts& facts) {
+  std::vector<PreviousFile> plan;
+  PathSet seen;
+  for (const std::string& logged : old_files) {
+    PreviousFile file;
+    file.Logged = logged;
+    file.Resolved = ResolvedPath(logged, facts);
+    if (file.Resolved.empty()) {
+      plan.push_back(std::move(file));
+      continue;
+    }
+    // A repeated path (another spelling of it) counts once.
+    if (!seen.Add(file.Resolved) || own.Logged.Contains(file.Resolved)) continue;
+    const Containment where = CheckContainment(file.Resolved, roots, facts);
+    if (where == Containment::NotPlain || where == Containment::ThroughLink)
+      file.Fate = PreviousFileFate::Untouched;
+    else if (own.EndedEarly || own.Planned.Contains(file.Resolved))
+      file.Fate = PreviousFileFate::Carry;
+    else
+      file.Fate = where == Containment::Inside ? PreviousFileFate::Delete : PreviousFileFate::CountOnly;
+    plan.push_back(std::move(file));
+  }
+  return plan;
 }
 
 }  // namespace vantrell

@@ -7,11 +7,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "core/files/path_rule.h"
+#include "core/folders/special_folders.h"
 #include "core/script/components.h"
 #include "core/script/data_files.h"
 #include "core/script/folder_items.h"
+#include "core/util/ansi_case.h"
+#include "core/util/sorted_strings.h"
 
 namespace vantrell {
 
@@ -59,5 +64,72 @@ std::string ShortcutFilePath(const TShortcutData& shortcut);
 // The sizes of the data files of every file item of the selected or required components (a data
 // file placed twice counts twice). 64 bits: a package may hold more than 2 GiB.
 int64_t SelectedBytes(const std::vector<TComponentData>& components, const TDataFiles& files);
+
+// --- what the installation logs of the files it places
+
+// What became of one file of the plan.
+struct FileResult {
+  bool Complete = false;       // the per-file steps ended without an error
+  bool Written = false;        // the packaged file was placed
+  bool ExistedBefore = false;  // a file was at the destination before
+  bool Shared = false;         // it has a shared-library count now
+  bool ListedBefore = false;   // the previous log of this product lists it
+};
+
+// A file goes into the log as installed when it was placed in full, or when it stayed and is
+// the product's: counted (the count decides its removal) or listed by the previous installation.
+// A file that was there before and only stayed belongs to someone else: our uninstall and update
+// must never delete it.
+bool IsLoggedAsInstalled(const FileResult& file);
+
+// --- the files of the previous installation
+
+// How this installation's own paths (typed by the user, made from the package: not taken on the
+// log's word) are compared with the previous log's resolved ones: the system's full and long
+// spelling without a trailing backslash, or the text itself when the system has none.
+std::string OwnPathKey(const std::string& path, const PathFacts& facts);
+
+// The roots of trust of a previous log: its application, common and program menu folders,
+// resolved, each only when it may be a root at all. Never another folder of the log.
+std::vector<std::string> PreviousLogRoots(const std::vector<RecordedFolder>& folders, const KeptFolders& kept,
+                                          const PathFacts& facts);
+
+enum class PreviousFileFate {
+  Delete,     // inside a root: deleted, a counted file only when its count reaches zero
+  CountOnly,  // below no root: only its count is lowered, and the file deleted at zero
+  Carry,      // stays, and the new log lists it as the previous one did
+  Untouched,  // not a plain path, or reached through a link: never touched, never carried
+};
+
+struct PreviousFile {
+  std::string Logged;    // as the previous log spelt it
+  std::string Resolved;  // the path rule's spelling; empty when it has none
+  PreviousFileFate Fate = PreviousFileFate::Untouched;
+};
+
+// Paths compared ignoring case, each folded once: an installation asks thousands of times, and
+// each comparison of a sorted list would fold both texts again.
+class PathSet {
+ public:
+  bool Add(const std::string& path) { return items_.insert(AnsiUpperCase(path)).second; }
+  bool Contains(const std::string& path) const { return items_.count(AnsiUpperCase(path)) > 0; }
+
+ private:
+  std::unordered_set<std::string> items_;
+};
+
+// What this installation did with its own paths, as OwnPathKey spells them.
+struct OwnPaths {
+  PathSet Logged;   // listed in the new log
+  PathSet Planned;  // every destination of the plan and its help index: never deleted
+  // The files and shortcuts ended early: what the previous installation has is all carried.
+  bool EndedEarly = false;
+};
+
+// The fate of each path of the previous log (the log's order), compared resolved, once per
+// resolved path; a path the new log lists already is left out. A planned path that this run did
+// not log (its file failed) keeps the previous copy, which stays listed.
+std::vector<PreviousFile> PlanPreviousFiles(const TSortedStrings& old_files, const OwnPaths& own,
+                                            const std::vector<std::string>& roots, const PathFacts& facts);
 
 }  // namespace vantrell

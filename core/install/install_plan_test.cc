@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
+#include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 
 namespace vantrell {
@@ -162,6 +166,140 @@ TEST(InstallPlan, SelectedBytesCountsEveryFileItemOfChosenComponentsIn64Bits) {
   EXPECT_EQ(SelectedBytes(components, files), 10 + 3'000'000'000LL + 4'000'000'000LL + 7);
   components[1].Selected = false;
   EXPECT_EQ(SelectedBytes(components, files), 10 + 3'000'000'000LL + 4'000'000'000LL);
+}
+
+// --- the files of the previous installation
+
+// The system's spelling as the tests' machine gives it: separators folded, doubled backslashes
+// dropped, PROGRA~1 spelt long; the paths in `Links` are reparse points.
+class SpellingFacts : public PathFacts {
+ public:
+  std::set<std::string> Links;  // upper case
+
+  std::string FullLongPath(const std::string& path) const override {
+    std::string full;
+    for (char c : path) {
+      if (c == '/') c = '\\';
+      if (c == '\\' && !full.empty() && full.back() == '\\') continue;
+      full += c;
+    }
+    const std::string short_name = "C:\\PROGRA~1";
+    if (AnsiSameText(full.substr(0, short_name.size()), short_name))
+      full = "C:\\Program Files" + full.substr(short_name.size());
+    return full;
+  }
+  bool IsReparsePoint(const std::string& path) const override { return Links.count(AnsiUpperCase(path)) > 0; }
+};
+
+const std::string kApp = "C:\\Program Files\\Slash";
+
+TEST(PreviousFiles, OwnPathsAreComparedInTheSystemsSpelling) {
+  SpellingFacts facts;
+  for (const std::string& typed :
+       {std::string("C:/Program Files/Slash\\a.exe"), std::string("C:\\Program Files\\\\Slash\\a.exe"),
+        std::string("C:\\PROGRA~1\\Slash\\a.exe")})
+    EXPECT_EQ(OwnPathKey(typed, facts), kApp + "\\a.exe") << typed;
+}
+
+std::vector<std::string> PlanLines(const std::vector<PreviousFile>& plan) {
+  static const char* const names[] = {"delete", "count", "carry", "untouched"};
+  std::vector<std::string> lines;
+  for (const PreviousFile& f : plan) lines.push_back(std::string(names[static_cast<int>(f.Fate)]) + " " + f.Logged);
+  return lines;
+}
+
+TSortedStrings Sorted(const std::vector<std::string>& items) {
+  TSortedStrings list;
+  for (const std::string& item : items) list.Add(item);
+  return list;
+}
+
+// One previous log against one update: what this run logged in another spelling is left out,
+// what it planned but did not place stays listed, and the rest goes by the path rule.
+TEST(PreviousFiles, EachPathOfThePreviousLogMeetsItsFate) {
+  SpellingFacts facts;
+  facts.Links.insert(AnsiUpperCase(kApp + "\\linked"));
+  const TSortedStrings old_files = Sorted({
+      kApp + "\\a.exe",                             // this run placed it, typed with "/"
+      "C:\\PROGRA~1\\Slash\\b.dll",                 // this run kept it: another spelling
+      kApp + "\\old.txt",                           // dropped by the new version
+      "C:\\PROGRA~1\\Slash\\OLD.TXT",               // the same file again: once only
+      kApp + "\\failed.dll",                        // planned, its placement failed
+      "C:\\Windows\\system32\\kernel32.dll",        // outside the roots
+      kApp + "\\linked\\victim.txt",                // through a link in the program folder
+      "\\\\?\\C:\\Windows\\win.ini",                // no plain path
+  });
+  OwnPaths own;
+  for (const std::string& path : {std::string("C:/Program Files/Slash/a.exe"), kApp + "\\b.dll"})
+    own.Logged.Add(OwnPathKey(path, facts));
+  for (const std::string& path : {std::string("C:/Program Files/Slash/a.exe"), kApp + "\\b.dll", kApp + "\\failed.dll"})
+    own.Planned.Add(OwnPathKey(path, facts));
+  const std::vector<std::string> roots = {kApp};
+
+  EXPECT_EQ(PlanLines(PlanPreviousFiles(old_files, own, roots, facts)),
+            (std::vector<std::string>{
+                "carry " + kApp + "\\failed.dll",
+                "untouched " + kApp + "\\linked\\victim.txt",
+                "delete " + kApp + "\\old.txt",
+                "count C:\\Windows\\system32\\kernel32.dll",
+                "untouched \\\\?\\C:\\Windows\\win.ini",
+            }));
+
+  // An early end removes nothing: every path the new log does not list is carried, but never
+  // one that no rule can vouch for.
+  own.EndedEarly = true;
+  EXPECT_EQ(PlanLines(PlanPreviousFiles(old_files, own, roots, facts)),
+            (std::vector<std::string>{
+                "carry " + kApp + "\\failed.dll",
+                "untouched " + kApp + "\\linked\\victim.txt",
+                "carry " + kApp + "\\old.txt",
+                "carry C:\\Windows\\system32\\kernel32.dll",
+                "untouched \\\\?\\C:\\Windows\\win.ini",
+            }));
+}
+
+TEST(PreviousFiles, OnlyTheProductsOwnFoldersOfTheLogAreRoots) {
+  SpellingFacts facts;
+  KeptFolders kept;
+  kept.Kept = {"C:\\Program Files", "C:\\Program Files\\Common Files", "C:\\Users\\me\\Documents"};
+  kept.Sealed = {"C:\\Windows"};
+  struct Case {
+    std::string Key, PathLine;
+    std::string Root;  // empty: none
+  } cases[] = {
+      {"%APPFOLDER%", "C:\\PROGRA~1\\Slash\\", kApp},
+      {"%APPCOMMONFOLDER%", "*C:\\Program Files\\Common Files\\Mirelda", "C:\\Program Files\\Common Files\\Mirelda"},
+      {"%APPMENU%", "C:\\Users\\me\\Start Menu\\Programs\\Slash", "C:\\Users\\me\\Start Menu\\Programs\\Slash"},
+      {"%DATAFOLDER%", "C:\\Data\\Slash", ""},            // any other folder of the log
+      {"%APPFOLDER%", "C:\\Program Files", ""},           // a kept folder itself
+      {"%APPFOLDER%", "C:\\Users\\me", ""},               // above a kept folder
+      {"%APPFOLDER%", "C:\\Windows\\Slash", ""},          // inside the sealed one
+      {"%APPFOLDER%", "C:\\", ""},                        // a drive's root
+      {"%APPFOLDER%", "C:\\Program Files\\..\\x", ""},    // not plain
+      {"%APPFOLDER%", "", ""},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> roots = PreviousLogRoots({{c.Key, "caption", c.PathLine}}, kept, facts);
+    EXPECT_EQ(roots, c.Root.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Root})
+        << c.Key << " " << c.PathLine;
+  }
+}
+
+TEST(PreviousFiles, AFileThatOnlyStayedIsLoggedOnlyWhenItIsTheProducts) {
+  struct Case {
+    FileResult File;
+    bool Logged;
+    const char* What;
+  } cases[] = {
+      {{true, true, false, false, false}, true, "placed"},
+      {{true, true, true, false, false}, true, "replaced"},
+      {{false, false, true, false, true}, false, "its placement failed"},
+      {{false, true, false, false, false}, false, "failed after writing"},
+      {{true, false, true, false, false}, false, "someone else's file kept"},
+      {{true, false, true, true, false}, true, "a counted file kept: its count decides"},
+      {{true, false, true, false, true}, true, "kept, and the previous installation's"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsLoggedAsInstalled(c.File), c.Logged) << c.What;
 }
 
 }  // namespace

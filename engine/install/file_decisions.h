@@ -35,6 +35,8 @@ struct FileSource {
 struct FileOutcome {
   bool RestartNeeded = false;  // the file went to a replacement name
   bool SelfRegister = false;   // placed under its own name with SelfRegister set
+  bool Written = true;         // the packaged file was placed in full (not: an existing file stayed)
+  bool ExistedBefore = false;  // a file was at the destination before the installation
 };
 
 // The decision, then the placement when needed; `advance` gets the bytes written (or the file's

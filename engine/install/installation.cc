@@ -13,7 +13,9 @@
 #include "engine/files/file_placement.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_files.h"
+#include "engine/folders/kept_folders.h"
 #include "engine/install/file_decisions.h"
+#include "engine/install/previous_files.h"
 #include "engine/install/registry_win32.h"
 #include "engine/install/shell_link.h"
 
@@ -35,15 +37,45 @@ TInstallation::~TInstallation() { in_.Previous->RegistryLog.reset(); }
 
 void TInstallation::Run() {
   if (!in_.Previous->RegistryLog) in_.Previous->RegistryLog.emplace();
+  if (in_.Previous->OldFiles)
+    for (const std::string& path : *in_.Previous->OldFiles)
+      if (std::string resolved = ResolvedPath(path, facts_); !resolved.empty()) listed_before_.Add(resolved);
   ChooseLogLocation();
   CollectPlan();
-  WriteLogHead();
-  InstallFilesAndShortcuts();
-  RegistryPhase();
-  FileTypePhase();
-  RemovePreviousFiles();
-  SelfRegister();
+  try {
+    WriteLogHead();
+    InstallFilesAndShortcuts();
+    RegistryPhase();
+    FileTypePhase();
+    RemovePreviousFiles();
+    SelfRegister();
+  } catch (...) {
+    // The log is closed however the installation ends, and what it holds then is recorded.
+    try {
+      CloseLog();
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  CloseLog();
+}
+
+// A record that cannot be written is no error of the installation: the log on disk is whole and
+// the work is done. A later run only trusts the log less, as far as the last record reached or
+// not at all, and then removes and carries nothing: the safe side.
+void TInstallation::RecordDigest(bool now) {
+  if (!digest_record_) return;
+  const uint32_t tick = GetTickCount();
+  if (!now && tick - last_record_ < kDigestInterval) return;
+  last_record_ = tick;
+  digest_record_->Record(log_lines_.Digest(), false);
+}
+
+void TInstallation::CloseLog() {
+  if (!log_.IsOpen()) return;
   log_.Close();
+  if (digest_record_ && !digest_record_->Record(log_lines_.Digest(), true))
+    OutputDebugStringA(("The digest of the installation log could not be recorded: " + in_.Previous->LogPath).c_str());
 }
 
 std::string TInstallation::ProductTitle() const { return vantrell::ProductTitle(*in_.Header); }
@@ -106,6 +138,7 @@ void TInstallation::WriteLogHead() {
   const HeaderFields& product = *in_.Header;
   ForceFolders(log_folder_, m);
   log_.Create(in_.Previous->LogPath);
+  digest_record_.emplace(product.ProductName, in_.Previous->LogPath);
   LogHeader header;
   header.ProductTitle = ProductTitle();
   header.ReleaseDate = product.ReleaseDate;
@@ -116,25 +149,36 @@ void TInstallation::WriteLogHead() {
   const TFinishOptions& finish = in_.Script->Finish;
   if (finish.LogProgramIndex != 0)
     header.LogProgramLine = LogProgramLine(InstalledPath(plan_, finish.LogProgramIndex), finish.LogProgramParameters);
-  WriteLogHeader(log_, header);
-  WriteLogFolders(log_, in_.Folders->Special);
-  WriteLogComponents(log_, in_.Script->Components);
+  WriteLogHeader(log_lines_, header);
+  WriteLogFolders(log_lines_, in_.Folders->Special);
+  WriteLogComponents(log_lines_, in_.Script->Components);
+  RecordDigest(true);
 }
 
 void TInstallation::InstallFilesAndShortcuts() {
+  PlanOwnPaths();
   SharedDllCounts shared;
+  bool completed = false;
   auto close = [&] {
     shared.Close();
-    log_.WriteLine(kLogEndOfSection);
+    own_.EndedEarly = !completed;
+    CarryPreviousFiles();
+    log_lines_.WriteLine(kLogEndOfSection);
+    RecordDigest(true);
   };
-  const bool completed = RunPhase(
-      [&] {
-        FilePhase(shared);
-        ShortcutPhase();
-      },
-      close);
-  if (completed) close();
-  ended_early_ = !completed;
+  if (RunPhase(
+          [&] {
+            FilePhase(shared);
+            ShortcutPhase();
+            completed = true;
+          },
+          close))
+    close();
+}
+
+void TInstallation::LogInstalledPath(const std::string& path, const std::string& key) {
+  own_.Logged.Add(key);
+  log_lines_.WriteLine(path);
 }
 
 void TInstallation::FilePhase(SharedDllCounts& shared) {
@@ -152,20 +196,28 @@ void TInstallation::FilePhase(SharedDllCounts& shared) {
 
   for (TCopyData& record : plan_.CopyList) {
     row.SetCaption(in_.Messages->Format(msg::kFileRow, {record.Destination}));
+    FileResult result;
     try {
       const FileOutcome outcome = InstallFile(record, source, advance);
       if (outcome.RestartNeeded) script.Finish.InstallFlags |= kFlagRestart;
       if (outcome.SelfRegister) self_register_list_.push_back(record.Destination);
       shared.Count(record);
+      result.Complete = true;
+      result.Written = outcome.Written;
+      result.ExistedBefore = outcome.ExistedBefore;
     } catch (const EAbortInstallation&) {
       throw;
     } catch (const std::exception& e) {
-      // Yes goes on with this file's log line; No ends the phase.
+      // Yes goes on with the next file; No ends the phase. A file not placed in full is not
+      // logged: a previous copy of it stays listed, as the previous log had it.
       AskContinue(e.what());
     }
-    new_files_.Add(record.Destination);
-    if (const std::string index = HelpIndexPath(record.Destination); !index.empty()) new_files_.Add(index);
-    log_.WriteLine(record.Destination);
+    result.Shared = record.Shared;
+    const std::string key = OwnPathKey(record.Destination, facts_);
+    result.ListedBefore = listed_before_.Contains(key);
+    if (IsLoggedAsInstalled(result)) LogInstalledPath(record.Destination, key);
+    // A file that stayed costs no registry write of its own.
+    RecordDigest(result.Complete && result.Written);
   }
 }
 
@@ -179,16 +231,16 @@ void TInstallation::ShortcutPhase() {
     if (!target.empty()) {
       row.SetCaption(in_.Messages->Format(msg::kShortcutRow, {target}));
       CreateShortcut(shell_link_, shortcut, target, *in_.Messages);
-      new_files_.Add(shortcut.Path);
-      log_.WriteLine(shortcut.Path);
+      LogInstalledPath(shortcut.Path, OwnPathKey(shortcut.Path, facts_));
+      RecordDigest(true);
     }
     row.SetProgress(static_cast<int64_t>(k) + 1);
   }
   for (size_t k = 0; k < plan_.URLList.size(); ++k) {
     const TURLData& url = plan_.URLList[k];
     if (WriteInternetShortcut(url)) {
-      new_files_.Add(url.Path);
-      log_.WriteLine(url.Path);
+      LogInstalledPath(url.Path, OwnPathKey(url.Path, facts_));
+      RecordDigest(true);
     }
     row.SetProgress(static_cast<int64_t>(links + k) + 1);
   }
@@ -211,9 +263,10 @@ void TInstallation::RegistryPhase() {
         }
         WriteMakerValue(registry, product, log_path, lines);
         WriteUninstallEntry(registry, product, ProductTitle(), plan_.InstalledPaths.back(), log_path, lines);
-        WriteRegistrySection(log_, lines);
+        WriteRegistrySection(log_lines_, lines);
       },
-      [this] { log_.WriteLine(kLogEndOfSection); });
+      [this] { log_lines_.WriteLine(kLogEndOfSection); });
+  RecordDigest(true);
 }
 
 void TInstallation::FileTypePhase() {
@@ -224,33 +277,43 @@ void TInstallation::FileTypePhase() {
         ProgressRow* row = nullptr;
         if (!types.empty())
           row = &progress_.AddRow(in_.Messages->Get(msg::kFileTypesRow), static_cast<int64_t>(types.size()));
-        RegisterFileTypes(types, plan_.InstalledPaths, registry, log_, [row](size_t done) {
+        RegisterFileTypes(types, plan_.InstalledPaths, registry, log_lines_, [row](size_t done) {
           if (row) row->SetProgress(static_cast<int64_t>(done));
         });
         if (!types.empty()) NotifyAssociationsChanged();
       },
-      [this] { log_.WriteLine(kLogEndOfSection); });
+      [this] { log_lines_.WriteLine(kLogEndOfSection); });
+  RecordDigest(true);
 }
 
-void TInstallation::KeepPlannedPaths() {
+void TInstallation::PlanOwnPaths() {
   for (const TCopyData& record : plan_.CopyList) {
-    new_files_.Add(record.Destination);
-    if (const std::string index = HelpIndexPath(record.Destination); !index.empty()) new_files_.Add(index);
+    own_.Planned.Add(OwnPathKey(record.Destination, facts_));
+    if (const std::string index = HelpIndexPath(record.Destination); !index.empty())
+      own_.Planned.Add(OwnPathKey(index, facts_));
   }
-  for (const TShortcutData& shortcut : plan_.ShortcutList) new_files_.Add(ShortcutFilePath(shortcut));
-  for (const TURLData& url : plan_.URLList) new_files_.Add(url.Path);
+}
+
+void TInstallation::CarryPreviousFiles() {
+  if (!in_.Previous->OldFiles) return;
+  // Shortcut files outside the product's folders (the desktop's) lie below no root: the
+  // previous log alone cannot have them deleted, and they stay where they are.
+  previous_files_ = PlanPreviousFiles(
+      *in_.Previous->OldFiles, own_, PreviousLogRoots(in_.Previous->TrustedFolders, MachineKeptFolders(), facts_),
+      facts_);
+  for (const PreviousFile& file : previous_files_)
+    if (file.Fate == PreviousFileFate::Carry) log_lines_.WriteLine(file.Logged);
 }
 
 void TInstallation::RemovePreviousFiles() {
-  if (!in_.Previous->OldFiles) return;
-  // An update that stopped half-way still needs the previous copies of what it did not reach.
-  if (ended_early_) KeepPlannedPaths();
-  TSortedStrings& old_files = *in_.Previous->OldFiles;
-  RemoveListed(old_files, new_files_);
-  if (old_files.empty()) return;
-  ProgressRow& row = progress_.AddRow(in_.Messages->Get(msg::kRemovingRow), static_cast<int64_t>(old_files.size()));
-  for (size_t k = 0; k < old_files.size(); ++k) {
-    DeleteOrSchedule(old_files[k], in_.Folders->System.WininitPath);
+  std::vector<const PreviousFile*> obsolete;
+  for (const PreviousFile& file : previous_files_)
+    if (file.Fate == PreviousFileFate::Delete || file.Fate == PreviousFileFate::CountOnly) obsolete.push_back(&file);
+  if (obsolete.empty()) return;
+  ProgressRow& row = progress_.AddRow(in_.Messages->Get(msg::kRemovingRow), static_cast<int64_t>(obsolete.size()));
+  PreviousFileRemoval removal(in_.Folders->System.WininitPath);
+  for (size_t k = 0; k < obsolete.size(); ++k) {
+    removal.Remove(*obsolete[k]);
     row.SetProgress(static_cast<int64_t>(k) + 1);
   }
 }

@@ -5,7 +5,9 @@
 // end on the calling (GUI) thread; every error is put to the user and decides whether a phase or
 // the whole installation ends.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,10 @@
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
 #include "core/util/sorted_strings.h"
+#include "engine/files/path_facts_win32.h"
+#include "engine/install/log_digest.h"
 #include "engine/install/log_file.h"
+#include "engine/install/previous_files.h"
 #include "engine/install/shell_link.h"
 
 namespace vantrell {
@@ -35,7 +40,7 @@ class InstallErrorPrompt {
 
 // What the installation works from. Everything is read only, but for the script (the installed
 // paths are stored in its data files, the restart flag in its finishing options) and the
-// previous installation (the chosen log path; the old files are used up).
+// previous installation (the chosen log path; its registry lines are released at the end).
 struct InstallationInputs {
   Package* PackageFile = nullptr;
   const MessageTable* Messages = nullptr;
@@ -69,8 +74,17 @@ class TInstallation {
   void FileTypePhase();
   void RemovePreviousFiles();
   void SelfRegister();
-  // Every destination and link the plan holds: an early end must not make them look obsolete.
-  void KeepPlannedPaths();
+  // Every destination of the plan: never deleted as a previous file, whatever became of it.
+  void PlanOwnPaths();
+  // Decides the fate of the previous installation's files while the installed-files section is
+  // still open, and lists there those that stay the product's.
+  void CarryPreviousFiles();
+  // A line of this installation's own in the installed-files section; `key` is its OwnPathKey.
+  void LogInstalledPath(const std::string& path, const std::string& key);
+  // The digest of what the log holds so far: always when `now`, else at most every
+  // kDigestInterval milliseconds.
+  void RecordDigest(bool now);
+  void CloseLog();
   // Runs one phase under the one rule for its errors: an error ends the phase, `close` ends what
   // the phase left open (its log section), and the user decides whether the installation goes
   // on. A No given inside the phase ends only the phase. True when the phase ran to its end.
@@ -78,16 +92,23 @@ class TInstallation {
   void AskContinue(const std::string& error_text);
   std::string ProductTitle() const;
 
+  static constexpr uint32_t kDigestInterval = 250;
+
   InstallationInputs in_;
   InstallProgress& progress_;
   InstallErrorPrompt& prompt_;
   std::string log_folder_;
   InstallPlan plan_;
   std::vector<std::string> self_register_list_;
-  TSortedStrings new_files_;
+  FolderCachedPathFacts facts_;
+  OwnPaths own_;                       // this run's paths, in the spelling they are compared in
+  PathSet listed_before_;              // the previous log's paths, resolved
+  std::vector<PreviousFile> previous_files_;
   TLogFile log_;
+  DigestedLog log_lines_{log_};        // every line of the log goes through here
+  std::optional<LogDigestRecord> digest_record_;
+  uint32_t last_record_ = 0;
   TShellLink shell_link_;  // its properties carry over from one shortcut to the next
-  bool ended_early_ = false;
   bool error_reported_ = false;
 };
 

@@ -73,7 +73,8 @@ std::optional<Recorded> ReadRecord(HKEY root, const std::string& log_path) {
   const std::string digits = value.substr(65);
   if (digits.empty() || digits.size() > 15 || digits.find_first_not_of("0123456789") != std::string::npos)
     return Recorded{};
-  recorded.Length = std::stoull(digits);
+  // By hand: the library's conversion would bring its own exceptions into the program.
+  for (char digit : digits) recorded.Length = recorded.Length * 10 + static_cast<uint64_t>(digit - '0');
   return recorded;
 }
 
@@ -83,9 +84,8 @@ uint64_t FileLength(const std::string& path) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-}  // namespace
-
-std::string FileDigest(const std::string& path, uint64_t length) {
+// The digest of the first `length` bytes; `bytes`, when given, receives them.
+std::string DigestOfFile(const std::string& path, uint64_t length, std::string* bytes) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return "";
@@ -96,11 +96,17 @@ std::string FileDigest(const std::string& path, uint64_t length) {
     DWORD read = 0;
     if (!ReadFile(file.get(), piece.data(), wanted, &read, nullptr)) return "";
     if (read == 0) break;
-    digest.Add(std::string(piece.data(), read));
+    const std::string got(piece.data(), read);
+    digest.Add(got);
+    if (bytes) *bytes += got;
   }
   if (length != UINT64_MAX && digest.Length() != length) return "";
   return digest.Hex();
 }
+
+}  // namespace
+
+std::string FileDigest(const std::string& path, uint64_t length) { return DigestOfFile(path, length, nullptr); }
 
 RunningDigest::RunningDigest() {
   HCRYPTPROV provider = 0;
@@ -145,25 +151,41 @@ LogDigestRecord::LogDigestRecord(const std::string& product_name, const std::str
 bool LogDigestRecord::Record(const RunningDigest& digest, bool final) {
   const std::string text = RecordText(digest);
   if (text.size() < 66) return false;
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    if (!WriteText(root, kMakerKey, DigestValueName(log_path_), text, true)) continue;
-    // The entry's copy is for whoever looks at the entry; the maker's key is what is checked.
-    if (final) WriteText(root, EntryKey(product_name_), kLogDigestValue, text, false);
-    return true;
+  const std::string name = DigestValueName(log_path_);
+  auto set = [&](HKEY key) {
+    return RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+  };
+  // The key stays open between records: an installation records after every file it writes.
+  if (!key_ || !set(key_.get())) {
+    key_.Reset();
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+      OwnedKey key = CreateRegistryKey(root, kMakerKey, KEY_SET_VALUE);
+      if (!key || !set(key.get())) continue;
+      key_ = std::move(key);
+      hive_ = root;
+      break;
+    }
+    if (!key_) return false;
   }
-  return false;
+  // The entry's copy is for whoever looks at the entry; the maker's key is what is checked.
+  if (final) WriteText(hive_, EntryKey(product_name_), kLogDigestValue, text, false);
+  return true;
 }
 
-LogCheck CheckLogDigest(const std::string& log_path) {
+LogCheck CheckLogDigest(const std::string& log_path, std::string* trusted) {
+  if (trusted) trusted->clear();
   std::optional<Recorded> recorded = ReadRecord(HKEY_LOCAL_MACHINE, log_path);
   if (!recorded) recorded = ReadRecord(HKEY_CURRENT_USER, log_path);
   if (!recorded) return {LogTrust::NotRecorded, 0};
   if (!PathExists(log_path)) return {LogTrust::Unreadable, 0};
   const uint64_t length = FileLength(log_path);
   if (recorded->Hex.empty() || length < recorded->Length) return {LogTrust::Changed, 0};
-  const std::string now = FileDigest(log_path, recorded->Length);
+  std::string bytes;
+  const std::string now = DigestOfFile(log_path, recorded->Length, trusted ? &bytes : nullptr);
   if (now.empty()) return {LogTrust::Unreadable, 0};
   if (now != recorded->Hex) return {LogTrust::Changed, 0};
+  if (trusted) *trusted = std::move(bytes);
   return {length == recorded->Length ? LogTrust::Matches : LogTrust::Prefix, recorded->Length};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/install/log_sink.h"
+#include "engine/registry/owned_key.h"
 
 namespace vantrell {
 
@@ -61,6 +62,8 @@ class LogDigestRecord {
 
  private:
   std::string product_name_, log_path_;
+  HKEY hive_ = nullptr;  // where the records go, once one was written
+  OwnedKey key_;         // the maker's key there
 };
 
 enum class LogTrust {
@@ -77,8 +80,10 @@ struct LogCheck {
 };
 
 // The record for `log_path` (HKEY_LOCAL_MACHINE when it holds one for that path, else
-// HKEY_CURRENT_USER) against the log's bytes now.
-LogCheck CheckLogDigest(const std::string& log_path);
+// HKEY_CURRENT_USER) against the log's bytes now. With `trusted`, a Matches or Prefix answer
+// hands over the very bytes that were hashed (the first TrustedLength), so that what is acted on
+// cannot change between the check and the reading.
+LogCheck CheckLogDigest(const std::string& log_path, std::string* trusted = nullptr);
 
 // Removes the digest values recorded for this log, in both hives.
 void ForgetLogDigest(const std::string& product_name, const std::string& log_path);

@@ -39,10 +39,14 @@ TEST(LogDigest, ARecordedLogMatchesUntilAByteChanges) {
   LogCheck check = CheckLogDigest(path);
   EXPECT_EQ(check.Trust, LogTrust::Prefix);
   EXPECT_EQ(check.TrustedLength, 7u);
+  std::string trusted = "stale";
+  EXPECT_EQ(CheckLogDigest(path, &trusted).Trust, LogTrust::Prefix);
+  EXPECT_EQ(trusted, "; log\r\n") << "the bytes that were hashed, no more";
   digest.Add("1\r\n%%%\r\n");
   ASSERT_TRUE(record.Record(digest, true));
   EXPECT_EQ(digest.Hex(), FileDigest(path));
-  EXPECT_EQ(CheckLogDigest(path).Trust, LogTrust::Matches);
+  EXPECT_EQ(CheckLogDigest(path, &trusted).Trust, LogTrust::Matches);
+  EXPECT_EQ(trusted, bytes);
   EXPECT_EQ(CheckLogDigest(other).Trust, LogTrust::NotRecorded);  // same bytes, but not this log
   struct Change {
     const char* name;
@@ -54,7 +58,8 @@ TEST(LogDigest, ARecordedLogMatchesUntilAByteChanges) {
   };
   for (const Change& change : changes) {
     ASSERT_TRUE(Win32WriteFile(path, change.bytes));
-    EXPECT_NE(CheckLogDigest(path).Trust, LogTrust::Matches) << change.name;
+    EXPECT_NE(CheckLogDigest(path, &trusted).Trust, LogTrust::Matches) << change.name;
+    if (change.bytes.size() <= bytes.size()) EXPECT_EQ(trusted, "") << change.name << ": nothing to act on";
   }
   ForgetLogDigest("Digest Test", path);
   EXPECT_EQ(CheckLogDigest(path).Trust, LogTrust::NotRecorded);

@@ -5,10 +5,13 @@
 #include "core/folders/folder_variables.h"
 #include "core/folders/special_folders.h"
 #include "core/install/install_log.h"
+#include "core/script/file_types.h"
 #include "core/script/script_source.h"
 #include "core/script/setup_script.h"
+#include "engine/files/path_facts_win32.h"
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
+#include "engine/install/log_digest.h"
 #include "engine/install/log_file.h"
 #include "engine/setup/maker_values.h"
 #include "engine/wizard/form_setup.h"
@@ -70,17 +73,41 @@ void TFormSetup::ReadPreviousLog() {
     return;
   }
 
-  // A log that exists but cannot be opened is the one error that leaves.
-  FileLogLineReader reader(Previous.LogPath);
+  // Only a log whose digest matches the recorded one is acted on, and only as far as the record
+  // reaches: the bytes checked are the bytes read. A link in its place is not the log written.
+  std::string trusted_bytes;
+  const LogTrust trust = Win32PathFacts().IsReparsePoint(Previous.LogPath)
+                             ? LogTrust::Changed
+                             : CheckLogDigest(Previous.LogPath, &trusted_bytes).Trust;
+  const bool trusted = trust == LogTrust::Matches || trust == LogTrust::Prefix;
+
   PreviousLogTargets targets;
   targets.Folders = &Folders.Special;
   targets.Components = &Script.Components;
-  targets.FileTypes = &Script.FileTypes;
-  targets.OldFiles = &Previous.OldFiles;
-  targets.RegistryLog = &Previous.RegistryLog;
   targets.FileExists = IsExistingFile;
   targets.ShowNotice = [this](const std::string& title, int32_t date) { ShowPreviousNotice(title, date); };
+  // Any other log still names the folders and components, which only prefill what the user sees
+  // and confirms; its files, registry lines and prior file-type values go nowhere.
+  std::optional<TSortedStrings> ignored_files, ignored_lines;
+  std::vector<TFileType> ignored_types;
+  targets.FileTypes = trusted ? &Script.FileTypes : &ignored_types;
+  targets.OldFiles = trusted ? &Previous.OldFiles : &ignored_files;
+  targets.RegistryLog = trusted ? &Previous.RegistryLog : &ignored_lines;
+  if (!trusted) {
+    // A log that exists but cannot be opened is the one error that leaves.
+    FileLogLineReader reader(Previous.LogPath);
+    ReadPreviousLogLines(reader, targets);
+    return;
+  }
+  StringLogLineReader reader(trusted_bytes);
   ReadPreviousLogLines(reader, targets);
+  try {
+    StringLogLineReader again(std::move(trusted_bytes));
+    Previous.TrustedFolders = ReadInstallLog(again).Folders;
+  } catch (const std::exception&) {
+    // A header the reader does not take gives no roots: its files are then touched only through
+    // their counts.
+  }
 }
 
 FolderExpander TFormSetup::TopLevelFolderExpander() const {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/install/install_log.h"
+#include "core/script/file_types.h"
 #include "core/util/exceptions.h"
+#include "engine/install/log_digest.h"
 #include "engine/registry/owned_key.h"
 #include "engine/wizard/wizard_test_support.h"
 
@@ -32,10 +34,11 @@ class PreviousLogTest : public wizard_test::MainWindowTest {
     ForgetLog();
   }
 
-  static void ForgetLog() {
+  void ForgetLog() {
     if (const OwnedKey key = OpenRegistryKey(HKEY_LOCAL_MACHINE, kMakerKey, KEY_SET_VALUE)) {
       RegDeleteValueA(key.get(), kProduct);
     }
+    ForgetLogDigest(kProduct, scratch_.Path("Pentaro.log"));
   }
 
   // The main window on the sample package (released on day 36526), shown; the engine's key
@@ -57,8 +60,10 @@ class PreviousLogTest : public wizard_test::MainWindowTest {
   }
 
   // A log of an installation released on `date` that put the application folder elsewhere,
-  // left Extras out and installed one file that still exists and one that is gone.
-  std::string WriteLog(int32_t date) {
+  // left Extras out, installed one file that still exists and one that is gone, and registered
+  // a type the package no longer has. Its digest is recorded as the installation records it:
+  // `recorded_lines` lines of it (all by default, none with 0).
+  std::string WriteLog(int32_t date, size_t recorded_lines = SIZE_MAX) {
     LogHeader header;
     header.ProductTitle = "Mirelda Vantrell Demo 0.9";
     header.ReleaseDate = date;
@@ -74,13 +79,28 @@ class PreviousLogTest : public wizard_test::MainWindowTest {
     for (const std::string& line :
          {kept_, scratch_.Path("gone.txt"), scratch_.Path("folder"), std::string(kLogEndOfSection),
           std::string("HKEY_CURRENT_USER\\Software\\Demo\tPath"), std::string(kLogEndOfSection),
-          std::string(kLogEndOfSection)})
+          std::string(".old"), std::string(""), std::string("Old"), std::string(""), std::string(""),
+          std::string("%"), std::string(kLogEndOfSection)})
       log.WriteLine(line);
     EXPECT_TRUE(Win32WriteFile(kept_, "still here"));
     CreateDirectoryA(scratch_.Path("folder").c_str(), nullptr);
     const std::string path = scratch_.Path("Pentaro.log");
     EXPECT_TRUE(Win32WriteFile(path, log.Text()));
+    if (recorded_lines > 0) {
+      RunningDigest digest;
+      const std::string& text = log.Text();
+      size_t end = 0;
+      for (size_t n = 0; n < recorded_lines && end < text.size(); ++n) end = text.find("\r\n", end) + 2;
+      digest.Add(text.substr(0, end));
+      EXPECT_TRUE(LogDigestRecord(kProduct, path).Record(digest, false));
+    }
     return path;
+  }
+
+  static bool HasType(const TFormSetup& form, const std::string& extension) {
+    for (const TFileType& type : form.Script.FileTypes)
+      if (type.Extension == extension) return true;
+    return false;
   }
 
   static std::vector<std::string> Captions(const TFormSetup& form) {
@@ -129,12 +149,52 @@ TEST_F(PreviousLogTest, SameReleaseTakesOverTheInstallationAndOffersTheComponent
   EXPECT_EQ(form.Previous.OldFiles->Items(), std::vector<std::string>{kept_}) << "only files that still exist";
   ASSERT_TRUE(form.Previous.RegistryLog.has_value());
   EXPECT_EQ(form.Previous.RegistryLog->size(), 1u);
+  EXPECT_TRUE(HasType(form, ".old")) << "its block is carried";
+  ASSERT_EQ(form.Previous.TrustedFolders.size(), 1u) << "the folders its removal may trust";
+  EXPECT_EQ(form.Previous.TrustedFolders[0].PathLine, "*C:\\Old Place\\");
 
   // The notice belongs to the main page.
   form.HideMainPage();
   EXPECT_FALSE(form.PreviousInstallLabels[0]->Visible());
   form.ShowMainPage();
   EXPECT_TRUE(form.PreviousInstallLabels[0]->Visible());
+}
+
+// A log without a record, one changed after it, or one whose record ends early: the folders and
+// components still prefill the pages, but nothing beyond the record is acted on.
+TEST_F(PreviousLogTest, OnlyTheRecordedPartOfALogIsActedOn) {
+  struct Case {
+    const char* what;
+    size_t recorded_lines;
+    bool change;
+    bool files, lines;
+  } cases[] = {
+      {"not recorded", 0, false, false, false},
+      {"changed after the record", SIZE_MAX, true, false, false},
+      {"recorded up to the end of its installed files", 33, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFormSetup& form = OpenSample();
+    const std::string log = WriteLog(36526, c.recorded_lines);
+    if (c.change) {
+      std::string text = testing::Win32ReadFile(log);
+      text.replace(text.find("gone.txt"), 8, "gone.txx");
+      ASSERT_TRUE(Win32WriteFile(log, text));
+    }
+    PointAt(log);
+    form.Prepare();
+    Settle();
+    EXPECT_EQ(form.Previous.LogPath, log) << "the new log goes to the same place";
+    EXPECT_EQ(form.Folders.Special.Find("%APPFOLDER%")->Path, "C:\\Old Place");
+    EXPECT_FALSE(form.Script.Components[1].Selected);
+    EXPECT_EQ(form.Previous.OldFiles.has_value(), c.files);
+    EXPECT_EQ(form.Previous.RegistryLog.has_value() && !form.Previous.RegistryLog->empty(), c.lines);
+    EXPECT_FALSE(HasType(form, ".old"));
+    EXPECT_EQ(form.Previous.TrustedFolders.empty(), !c.files);
+    Close();
+    ForgetLog();
+  }
 }
 
 TEST_F(PreviousLogTest, NewerAndOlderReleases) {

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -114,7 +113,7 @@ class TFormUninstall : public TForm {
   TGauge gauge_;
 };
 
-// The log, opened so that nobody can change it while it is checked and read.
+// The log, held open so that nobody can change it while it is checked and read.
 class LockedLog {
  public:
   explicit LockedLog(const std::string& path)
@@ -127,21 +126,7 @@ class LockedLog {
     return !GetFileInformationByHandle(file_.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
   }
 
-  // The first `length` bytes (at most kMaxTrustedBytes: the reader stops long before); nothing
-  // when they cannot be read.
-  std::optional<std::string> Read(uint64_t length) const {
-    std::string bytes(static_cast<size_t>(std::min<uint64_t>(length, kMaxTrustedBytes)), '\0');
-    for (size_t done = 0; done < bytes.size();) {
-      DWORD read = 0;
-      const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-      if (!ReadFile(file_.get(), bytes.data() + done, wanted, &read, nullptr) || read == 0) return std::nullopt;
-      done += read;
-    }
-    return bytes;
-  }
-
  private:
-  static constexpr uint64_t kMaxTrustedBytes = 2 * uint64_t{kMaxLogBytes};
   FileHandle file_;
 };
 
@@ -226,13 +211,12 @@ std::optional<int> ReadTrustedLog(const std::string& log_path, InstallLogContent
     return 2;
   }
   if (locked.IsLink() || IsLinkOrAlias(log_path)) return RefuseUntrustedLog(log_path, LogTrust::Unreadable);
-  const LogCheck check = CheckLogDigest(log_path);
+  // The bytes that were hashed are the ones read: what lies beyond the recorded part never is.
+  std::string bytes;
+  const LogCheck check = CheckLogDigest(log_path, &bytes);
   if (check.Trust != LogTrust::Matches && check.Trust != LogTrust::Prefix) return RefuseUntrustedLog(log_path, check.Trust);
-  // What lies beyond the recorded part is never read.
-  const std::optional<std::string> bytes = locked.Read(check.TrustedLength);
-  if (!bytes) return RefuseUntrustedLog(log_path, LogTrust::Unreadable);
   try {
-    StringLogLineReader reader(*bytes);
+    StringLogLineReader reader(bytes);
     log = ReadInstallLog(reader);
   } catch (const std::exception& error) {
     const std::string text = "The installation log " + log_path + " cannot be used:\r\n\r\n" +

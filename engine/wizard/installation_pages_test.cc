@@ -2,6 +2,8 @@
 // scratch folder: where each error goes, the end pages, the restart request, the progress rows
 // and the removal of what an earlier installation left.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <fstream>
@@ -172,7 +174,7 @@ TEST_F(InstallationTest, NoToAnErrorOnTheThirdFileSkipsTheRestOfTheFilesButFinis
   EXPECT_NE(Log().find("Uninstall\\" + product_ + "\tUninstallString"), std::string::npos);
 }
 
-TEST_F(InstallationTest, YesToAnErrorGoesOnAndLogsTheFile) {
+TEST_F(InstallationTest, YesToAnErrorGoesOnWithoutLoggingTheFailedFile) {
   CreateDirectoryA(app_.c_str(), nullptr);
   CreateDirectoryA((app_ + "\\b.txt").c_str(), nullptr);
   Open(Manifest({"a.txt", "b.txt", "c.txt"}));
@@ -182,7 +184,9 @@ TEST_F(InstallationTest, YesToAnErrorGoesOnAndLogsTheFile) {
     EXPECT_EQ(yes.Boxes().size(), 1u);
   }
   EXPECT_EQ(Win32ReadFile(app_ + "\\c.txt"), "file c.txt");
-  EXPECT_EQ(InstalledFiles(Log()).size(), 4u) << "the failed file is logged too";
+  const std::vector<std::string> files = InstalledFiles(Log());
+  EXPECT_EQ(files.size(), 3u) << "a file not placed is not logged as installed";
+  EXPECT_EQ(std::count(files.begin(), files.end(), app_ + "\\b.txt"), 0);
   EXPECT_EQ(form_->LabelDone.Caption(), form_->Messages.Format(69, {product_ + " 1.0"}));
 }
 

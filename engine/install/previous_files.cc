@@ -1,0 +1,84 @@
+#include "engine/install/previous_files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "core/install/registry_keys.h"
+#include "core/util/ansi_case.h"
+#include "engine/files/path_facts_win32.h"
+#include "engine/files/restart_files.h"
+
+namespace vantrell {
+
+std::string FolderCachedPathFacts::FullLongPath(const std::string& path) const {
+  char full[MAX_PATH * 2];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full) return system_.FullLongPath(path);
+  const std::string text(full, length);
+  const size_t slash = text.find_last_of('\\');
+  // A drive's root, a trailing backslash or a name that may be a short one: asked in full.
+  if (slash == std::string::npos || slash < 3 || slash + 1 == text.size() ||
+      text.find('~', slash) != std::string::npos)
+    return system_.FullLongPath(path);
+  const std::string folder = text.substr(0, slash);
+  auto [at, added] = folders_.try_emplace(AnsiUpperCase(folder));
+  if (added) at->second = system_.FullLongPath(folder);
+  if (at->second.empty()) return system_.FullLongPath(path);
+  std::string spelled = at->second;
+  if (spelled.back() != '\\') spelled += '\\';
+  return spelled + text.substr(slash + 1);
+}
+
+PreviousFileRemoval::PreviousFileRemoval(std::string wininit_path)
+    : wininit_path_(std::move(wininit_path)), counts_(OpenRegistryKey(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_ALL_ACCESS)) {}
+
+std::vector<std::string> PreviousFileRemoval::CountNames(const PreviousFile& file) {
+  if (!counts_) return {};
+  if (!listed_) {
+    listed_ = true;
+    char name[MAX_PATH * 4];
+    for (DWORD i = 0;; ++i) {
+      DWORD size = sizeof name;
+      const LONG result = RegEnumValueA(counts_.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr);
+      if (result == ERROR_MORE_DATA) continue;  // no path of this machine is that long
+      if (result != ERROR_SUCCESS) break;
+      names_.emplace_back(ResolvedLocalPath(std::string(name, size)), std::string(name, size));
+    }
+  }
+  std::vector<std::string> found;
+  for (const auto& [resolved, name] : names_)
+    if (AnsiSameText(name, file.Logged) || (!resolved.empty() && AnsiSameText(resolved, file.Resolved)))
+      found.push_back(name);
+  // The log's own spelling first: it is the count this product raised.
+  std::stable_partition(found.begin(), found.end(), [&](const std::string& n) { return AnsiSameText(n, file.Logged); });
+  return found;
+}
+
+void PreviousFileRemoval::Remove(const PreviousFile& file) {
+  if (file.Fate != PreviousFileFate::Delete && file.Fate != PreviousFileFate::CountOnly) return;
+  std::vector<std::string> names = CountNames(file);
+  if (!names.empty()) {
+    const std::string& ours = names.front();
+    DWORD count = 0, size = sizeof count, type = 0;
+    // A count that is not a number is somebody's all the same: nothing is lowered, the file stays.
+    if (RegQueryValueExA(counts_.get(), ours.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof count)
+      return;
+    if (count > 1) {
+      --count;
+      RegSetValueExA(counts_.get(), ours.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+      return;
+    }
+    RegDeleteValueA(counts_.get(), ours.c_str());
+    names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const auto& n) { return n.second == ours; }),
+                 names_.end());
+    if (names.size() > 1) return;  // another spelling still counts it
+  } else if (file.Fate != PreviousFileFate::Delete) {
+    return;
+  }
+  DeleteOrSchedule(file.Resolved, wininit_path_);
+}
+
+}  // namespace vantrell
