@@ -1,5 +1,6 @@
 // A damaged or hostile earlier log must never escape the reader as an error, crash it, hang it or
 // make it allocate without bound; what it takes over must still make a sound new log.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,14 @@ std::pair<std::vector<std::string>, bool> Split(const std::string& text, size_t 
   }
   return {lines, false};
 }
+
+// A disk of long names only and no links: the plan's containment is the text's.
+class PlainDisk : public RemovalFacts {
+ public:
+  std::string FullLongPath(const std::string& path) const override { return path; }
+  bool IsReparsePoint(const std::string&) const override { return false; }
+  std::optional<ShellLinkTarget> LinkTarget(const std::string&) const override { return std::nullopt; }
+};
 
 size_t LineCount(const std::string& text) {
   StringLogLineReader reader(text);
@@ -102,8 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteLogComponents(sink, components);
   if (LineCount(sink.Text()) != 2 + 3 * folders.size() + 2 * components.size()) __builtin_trap();
 
-  // The uninstaller's reader of the same bytes: refusing the file is its only error, and what a
-  // changed log plans never touches a path that is not plain or a folder the system keeps.
+  // The uninstaller's reader of the same bytes: refusing the file is its only error. Whatever
+  // the log says, the plan deletes directly only inside the roots it may trust (the product's
+  // own folders of its folder section, never a kept one), removes only folders there, and
+  // reaches anything else only through its count.
   InstallLogContents log;
   try {
     StringLogLineReader whole(text);
@@ -112,18 +123,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   RemovalSetting setting;
-  setting.KeptFolders = {"C:\\Windows", "C:\\Windows\\System32", "C:\\Program Files", "C:\\Users\\u\\Desktop"};
-  setting.ShortcutFolders = {"C:\\Users\\u\\Desktop"};
+  setting.Kept.Kept = {"C:\\Program Files", "C:\\Users\\u", "C:\\Users\\u\\Desktop"};
+  setting.Kept.Sealed = {"C:\\Windows"};
   setting.LogPath = "C:\\Program Files\\Demo\\Pentaro.log";
-  const RemovalPlan plan = PlanRemoval(log, setting);
-  for (const PlannedFile& file : plan.Files)
+  setting.UninstallerPath = "C:\\Windows\\UnPentaro.exe";
+  const PlainDisk disk;
+  const RemovalPlan plan = PlanRemoval({log, log.Complete}, setting, disk);
+  std::vector<std::string> roots;
+  for (const RecordedFolder& folder : log.Folders) {
+    const std::string line = folder.PathLine.rfind('*', 0) == 0 ? folder.PathLine.substr(1) : folder.PathLine;
+    const std::string root = ResolvedPath(line, disk);
+    if (!root.empty() && IsTrustworthyRoot(root, setting.Kept)) roots.push_back(root);
+  }
+  const auto inside = [&](const std::string& path) {
+    return IsPlainLocalPath(path) &&
+           std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return IsWithinFolder(path, root); });
+  };
+  for (const PlannedFile& file : plan.Files) {
     if (!IsPlainLocalPath(file.Path)) __builtin_trap();
+    if (file.How == FileRemoval::Direct && !inside(file.Path)) __builtin_trap();  // no readable shortcuts here
+  }
   for (const std::string& folder : plan.Folders) {
-    if (!IsPlainLocalPath(folder)) __builtin_trap();
-    for (const std::string& kept : setting.KeptFolders)
+    if (!inside(folder)) __builtin_trap();
+    for (const std::string& kept : setting.Kept.Kept)
       if (AnsiSameText(folder, kept)) __builtin_trap();
   }
   for (const PlannedKey& key : plan.Keys)
     if (IsKeptRegistryKey(key.Key)) __builtin_trap();
+  for (const PlannedValue& value : plan.Values)
+    if (IsSharedRegistryKey(value.Key) || IsWithinFolder(value.Key, kSharedDllsKey) || IsWithinFolder(value.Key, kMakerKey))
+      __builtin_trap();
+  // An incomplete log keeps what lets the product be removed again.
+  if (!log.Complete && (!plan.Records.empty() || plan.ForgetDigest || !plan.LogPath.empty())) __builtin_trap();
   return 0;
 }

@@ -22,6 +22,28 @@ const char* RegistryRootName(RegistryHive hive);
 // depend on the system's ANSI case rule.
 std::optional<RegistryHive> RegistryRootFromName(const std::string& name);
 
+// A key as the registry itself takes it, in the one spelling that every comparison of a key
+// uses. A log line that names a key by another spelling names the same key, and a rule that
+// refuses the key must refuse every spelling of it.
+struct FoldedRegistryKey {
+  RegistryHive Hive = RegistryHive::LocalMachine;
+  std::string Path;  // below the root; names kept in their letter case (compare with AnsiSameText)
+};
+
+// The root `name` stands for as the registry accepts it: the HKEY_ names and their short forms
+// HKCR, HKCU and HKLM, in any ASCII letter case. Nothing for any other root (HKEY_USERS,
+// HKEY_CURRENT_CONFIG...) or name.
+std::optional<RegistryHive> RegistryRootFromAnyName(const std::string& name);
+
+// `full_path` (a root's name, then "\" and the key) folded: the root by RegistryRootFromAnyName,
+// the key's names between single backslashes (doubled, leading and trailing ones dropped), and
+// "Wow6432Node" right below "Software" or "Software\Classes" left out: a 32-bit program that
+// names it reaches the key without it. Nothing when the root is none of the three.
+std::optional<FoldedRegistryKey> FoldRegistryKey(const std::string& full_path);
+
+// The key's path folded as FoldRegistryKey folds what follows the root.
+std::string FoldRegistryKeyPath(const std::string& key);
+
 // Below HKEY_LOCAL_MACHINE: the maker's key, which holds one value per product (the path of its
 // log, named by the product), the list of uninstall entries and the shared-library counts.
 inline constexpr const char* kMakerKey = "Software\\Mirelda\\Harlune";
