@@ -149,6 +149,7 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
   }
 
   FileOutcome outcome;
+  outcome.Written = true;
   outcome.RestartNeeded = written != destination;
   // A library that is to replace the one in use is registered by nobody: its name is not yet
   // the destination's.
@@ -213,9 +214,13 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
       [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
   if (decision == FileDecision::Keep) {
     if (advance) advance(files.DataFileSizes[i]);
-    return FileOutcome{};
+    FileOutcome kept;
+    kept.ExistedBefore = true;
+    return kept;
   }
-  return PlaceFile(record, source, advance);
+  FileOutcome placed = PlaceFile(record, source, advance);
+  placed.ExistedBefore = exists;
+  return placed;
 }
 
 // A missing key is made: counts are how installers of shared files keep each other's files,

@@ -35,6 +35,11 @@ struct FileSource {
 struct FileOutcome {
   bool RestartNeeded = false;  // the file went to a replacement name
   bool SelfRegister = false;   // placed under its own name with SelfRegister set
+  // The file was placed in full: under its own name, or as a complete replacement that the next
+  // start of Windows puts in place. False for a file that stayed as it was.
+  bool Written = false;
+  // Something was at the destination before this file was handled.
+  bool ExistedBefore = false;
 };
 
 // The decision, then the placement when needed; `advance` gets the bytes written (or the file's
