@@ -25,17 +25,6 @@ std::string ShortPathName(const std::string& path) {
   return std::string(buffer, length);
 }
 
-std::string CreateReplacementFile(const std::string& destination) {
-  const size_t slash = destination.rfind('\\');
-  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
-  char temporary[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(folder.c_str(), "kwo", 0, temporary)) {
-    const DWORD error = GetLastError();
-    throw EInOutError("Cannot create a temporary file in " + folder + ". " + SystemErrorText(error));
-  }
-  return temporary;
-}
-
 void ReplaceAtRestart(const std::string& destination, const std::string& temporary,
                       const std::string& wininit_path) {
   const std::string short_temporary = ShortPathName(temporary);
@@ -50,18 +39,6 @@ void ReplaceAtRestart(const std::string& destination, const std::string& tempora
   if (WriteWininitReplacement(short_destination, short_temporary, wininit_path)) return;
   throw EInOutError("Windows cannot replace " + destination + " at its next start. " +
                     SystemErrorText(error));
-}
-
-ReplacementFile::ReplacementFile(const std::string& destination)
-    : destination_(destination), path_(CreateReplacementFile(destination)) {}
-
-ReplacementFile::~ReplacementFile() {
-  if (!scheduled_) DeleteFileA(path_.c_str());
-}
-
-void ReplacementFile::Schedule(const std::string& wininit_path) {
-  ReplaceAtRestart(destination_, path_, wininit_path);
-  scheduled_ = true;
 }
 
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) {

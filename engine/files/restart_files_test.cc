@@ -41,27 +41,12 @@ TEST(ShortPathNameTest, ShortFormOrThePathItself) {
   EXPECT_EQ(ShortPathName(scratch.Path("missing file.text")), scratch.Path("missing file.text"));
 }
 
-TEST(ReplaceAtRestartTest, EmptyReplacementFilesBesideTheDestinationScheduleNothing) {
-  Win32ScratchFolder scratch;
-  const std::string destination = scratch.Path("library.dll");
-  ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  PendingRenames renames;
-  const std::string first = CreateReplacementFile(destination);
-  const std::string second = CreateReplacementFile(destination);
-  EXPECT_NE(first, second);
-  for (const std::string& temporary : {first, second}) {
-    EXPECT_EQ(temporary.substr(0, scratch.Path().size()), scratch.Path());
-    EXPECT_TRUE(Win32FileExists(temporary));
-    EXPECT_EQ(Win32ReadFile(temporary), "");
-  }
-  EXPECT_TRUE(renames.Added().empty());
-}
-
 TEST(ReplaceAtRestartTest, DelayedMoveReplacesTheDestination) {
   Win32ScratchFolder scratch;
   const std::string destination = scratch.Path("Long Library Name.dll");
   ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  const std::string temporary = CreateReplacementFile(destination);
+  const std::string temporary = scratch.Path("kwo1a2b.tmp");
+  ASSERT_TRUE(Win32WriteFile(temporary, "new"));
   PendingRenames renames;
   ReplaceAtRestart(destination, temporary, scratch.Path("WININIT.INI"));
   EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(temporary),
@@ -69,66 +54,29 @@ TEST(ReplaceAtRestartTest, DelayedMoveReplacesTheDestination) {
   EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
 }
 
-TEST(ReplaceAtRestartTest, ReplacementFileGoesUnlessScheduled) {
-  Win32ScratchFolder scratch;
-  const std::string destination = scratch.Path("library.dll");
-  ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  PendingRenames renames;
-  std::string dropped, kept;
-  {
-    ReplacementFile replacement(destination);
-    dropped = replacement.Path();
-    EXPECT_TRUE(Win32FileExists(dropped));
-  }
-  EXPECT_FALSE(Win32FileExists(dropped));
-  EXPECT_TRUE(renames.Added().empty());
-  {
-    ReplacementFile replacement(destination);
-    kept = replacement.Path();
-    ASSERT_TRUE(Win32WriteFile(kept, "new"));
-    replacement.Schedule("");
-  }
-  EXPECT_EQ(Win32ReadFile(kept), "new");
-  EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(kept),
-                                                       "!\\??\\" + ShortPathName(destination)}));
-}
-
 TEST(ReplaceAtRestartTest, RefusedDelayedMoveFallsBackToWininitOrFails) {
   Win32ScratchFolder scratch;
   const std::string destination = scratch.Path("library.dll");
   const std::string wininit = scratch.Path("WININIT.INI");
   ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  const std::string temporary = scratch.Path("kwo1a2b.tmp");
+  ASSERT_TRUE(Win32WriteFile(temporary, "new"));
   PendingRenames renames;
-  std::string kept, refused;
   {
     RefusedDelayedMoves refusing;
     ASSERT_TRUE(refusing.Refuses());
-    const std::string temporary = CreateReplacementFile(destination);
     ReplaceAtRestart(destination, temporary, wininit);
     EXPECT_EQ(RenameEntries(wininit), std::vector<std::string>{ShortPathName(destination) + "=" +
                                                                ShortPathName(temporary)});
-    {
-      ReplacementFile replacement(destination);
-      refused = replacement.Path();
-      try {
-        replacement.Schedule("");
-        ADD_FAILURE() << "no error";
-      } catch (const EInOutError& e) {
-        const std::string head = "Windows cannot replace " + destination + " at its next start. ";
-        EXPECT_EQ(e.Message().substr(0, head.size()), head);
-        EXPECT_GT(e.Message().size(), head.size()) << "no reason";
-      }
+    try {
+      ReplaceAtRestart(destination, temporary, "");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Windows cannot replace " + destination + " at its next start. ";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head);
+      EXPECT_GT(e.Message().size(), head.size()) << "no reason";
     }
   }
-  EXPECT_FALSE(Win32FileExists(refused));
-  EXPECT_TRUE(renames.Added().empty());
-}
-
-TEST(ReplaceAtRestartTest, FolderThatDoesNotExistIsAnInputOutputError) {
-  Win32ScratchFolder scratch;
-  PendingRenames renames;
-  EXPECT_THROW(CreateReplacementFile(scratch.Path("missing\\library.dll")), EInOutError);
-  EXPECT_THROW(ReplacementFile(scratch.Path("missing\\library.dll")), EInOutError);
   EXPECT_TRUE(renames.Added().empty());
 }
 

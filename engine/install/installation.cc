@@ -156,7 +156,7 @@ void TInstallation::FilePhase(SharedDllCounts& shared) {
       const FileOutcome outcome = InstallFile(record, source, advance);
       if (outcome.RestartNeeded) script.Finish.InstallFlags |= kFlagRestart;
       if (outcome.SelfRegister) self_register_list_.push_back(record.Destination);
-      shared.Count(record);
+      shared.Count(record, outcome.ExistedBefore);
     } catch (const EAbortInstallation&) {
       throw;
     } catch (const std::exception& e) {
