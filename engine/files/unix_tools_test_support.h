@@ -43,8 +43,12 @@ inline std::optional<std::string> RunUnixShell(const std::string& shell_command,
   if (!CreateProcessA("Z:\\bin\\sh", command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return std::nullopt;
-  if (process.hProcess) CloseHandle(process.hProcess);
-  if (process.hThread) CloseHandle(process.hThread);
+  // Wine gives no process handle for a Linux program, and leaves garbage in the thread handle:
+  // closing that would close whatever handle of this process has that value.
+  if (process.hProcess) {
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
   // A bound against hanging, not a measure of speed.
   for (int i = 0; i < 1200 && !Win32FileExists(folder + "unix-output.txt"); ++i) Sleep(50);
   if (!Win32FileExists(folder + "unix-output.txt")) return std::nullopt;
