@@ -8,10 +8,10 @@
 
 #include "core/files/folder_steps.h"
 #include "core/files/temp_names.h"
+#include "core/package/entry_content.h"
 #include "core/package/message_ids.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
-#include "core/package/entry_content.h"
 #include "core/package/streams.h"
 #include "core/util/exceptions.h"
 #include "engine/files/aside_file.h"
