@@ -121,6 +121,9 @@ void PlaceAside(const std::string& destination, const StatedFile& stated, const 
   aside->Close();
   const DWORD error = aside->MoveIntoPlace();
   if (error == 0) return;
+  // A folder takes no file; asked only now, as every question about a name that is not there
+  // costs a search of the whole folder under Wine.
+  if (IsDirectory(destination)) throw write_error("");
   // Only a file that is there can be in use; a new file that cannot be made is an error of its
   // own (a name too long, a folder that takes no file).
   if (!IsExistingFile(destination) || !IsInUseError(error)) throw write_error(SystemErrorText(error));
@@ -137,10 +140,6 @@ void PlaceAside(const std::string& destination, const StatedFile& stated, const 
 void ExtractEntry(Package& package, const std::string& destination, const StatedFile& stated,
                   std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
                   const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
-  // A folder would be opened for writing by nobody, and replacing it at the next start would
-  // take a whole folder away.
-  if (IsDirectory(destination)) throw EInOutError(WriteErrorText(messages, destination, ""));
-
   TSetupDataFileStream entry(package);
   entry.ReadEntryLength();
   TDecompressionStream inflater(entry);
@@ -157,7 +156,6 @@ void ExtractEntry(Package& package, const std::string& destination, const Stated
 void CopyHeaderFile(const std::string& from, const std::string& destination, const StatedFile& stated,
                     std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
                     const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
-  if (IsDirectory(destination)) throw EInOutError(WriteErrorText(messages, destination, ""));
   FileHandle source(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!source) throw EInOutError(WriteErrorText(messages, destination, SystemErrorText(GetLastError())));

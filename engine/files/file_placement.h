@@ -49,7 +49,8 @@ struct StatedFile {
 //  - EInOutError: message 73 (destination), "  (" the system's reason ")", two CRs, message 70,
 //    when the file cannot be made, written or moved into place (a new destination that cannot
 //    be created is no file in use), or the replacement at the next start cannot be arranged;
-//    without the reason when the destination is a folder;
+//    without the reason when the destination is a folder (which is never replaced, not even at
+//    the next start);
 //  - EInOutError unchanged when the entry's length cannot be read.
 void ExtractEntry(Package& package, const std::string& destination, const StatedFile& stated,
                   std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
