@@ -100,9 +100,6 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
   stated.Size = files.DataFileSizes[i];
   stated.Crc = files.DataFileCrcs[i];
   stated.Date = files.DataFileDates[i];
-  auto pieces = [&](int32_t size) {
-    if (advance) advance(size);
-  };
   std::string written = destination;
   if (files.DataFilePositions[i] == kNoEntry) {
     if (!source.ExtractedTempPaths || i >= source.ExtractedTempPaths->size()) {
@@ -117,7 +114,9 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
   } else {
     source.PackageFile->SeekPackage(static_cast<uint32_t>(files.DataFilePositions[i]));
     ExtractEntry(*source.PackageFile, destination, stated, written, *source.Messages, source.PublisherText,
-                 source.WininitPath, pieces);
+                 source.WininitPath, [&](int32_t size) {
+                   if (advance) advance(size);
+                 });
   }
 
   FileOutcome outcome;
