@@ -6,6 +6,7 @@
 
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
+#include "engine/files/aside_file.h"
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/package/volume_host_win32.h"
@@ -41,9 +42,27 @@ void ReplaceAtRestart(const std::string& destination, const std::string& tempora
                     SystemErrorText(error));
 }
 
+namespace {
+
+// Deletes the name `path` itself, never what it leads to: an empty file of ours is moved over it
+// first. DeleteFileA alone on a link to a file deletes the link's target under Wine, where such
+// a link looks like a plain file; moving over a name replaces the name on every system.
+bool DeleteName(const std::string& path) {
+  try {
+    AsideFile ours(path);
+    ours.Close();
+    if (ours.MoveIntoPlace() != 0) return false;
+  } catch (const EInOutError&) {
+    // A folder that takes no new file lets no file be deleted either; asking costs nothing.
+  }
+  return DeleteFileA(path.c_str()) != 0;
+}
+
+}  // namespace
+
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) {
   if (!IsExistingFile(path)) return;
-  if (DeleteFileA(path.c_str())) return;
+  if (DeleteName(path)) return;
   const std::string short_path = ShortPathName(path);
   if (MoveFileExA(short_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return;
   WriteWininitDeletion(short_path, wininit_path);

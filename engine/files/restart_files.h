@@ -18,8 +18,9 @@ std::string ShortPathName(const std::string& path);
 void ReplaceAtRestart(const std::string& destination, const std::string& temporary,
                       const std::string& wininit_path);
 
-// Deletes the file `path`; when it cannot be deleted now, schedules its deletion at the next
-// start of Windows. Does nothing when there is no such file. Reports nothing.
+// Deletes the file `path` (a link as a link: its target stays); when it cannot be deleted now,
+// schedules its deletion at the next start of Windows. Does nothing when there is no such file.
+// Reports nothing.
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path);
 
 // DeleteOrSchedule on the running program's own file. An empty `wininit_path` (the system

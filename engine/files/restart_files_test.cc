@@ -9,6 +9,7 @@
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
 #include "engine/files/refused_moves_test_support.h"
+#include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
 #include "ui/program_file.h"
 
@@ -16,6 +17,8 @@ namespace vantrell {
 namespace {
 
 using testing::HeldOpen;
+using testing::MakeUnixLink;
+using testing::UnixPath;
 using testing::PendingRenames;
 using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
@@ -97,6 +100,20 @@ TEST(DeleteOrScheduleTest, FileNotInUseIsDeletedAtOnce) {
   PendingRenames renames;
   DeleteOrSchedule(scratch.Path("setup.exe"), scratch.Path("WININIT.INI"));
   EXPECT_FALSE(Win32FileExists(scratch.Path("setup.exe")));
+  EXPECT_TRUE(renames.Added().empty());
+}
+
+TEST(DeleteOrScheduleTest, LinkIsDeletedAsALink) {
+  Win32ScratchFolder scratch;
+  if (UnixPath(scratch.Path()).empty()) GTEST_SKIP() << "needs Wine to make Linux links";
+  const std::string victim = scratch.Path("kernel32.dll");
+  ASSERT_TRUE(Win32WriteFile(victim, "the system's own file"));
+  const std::string link = scratch.Path("old.dll");
+  ASSERT_TRUE(MakeUnixLink(UnixPath(victim), link, scratch.Path()));
+  PendingRenames renames;
+  DeleteOrSchedule(link, scratch.Path("WININIT.INI"));
+  EXPECT_EQ(Win32ReadFile(victim), "the system's own file");
+  EXPECT_EQ(scratch.List(), std::vector<std::string>{"kernel32.dll"});
   EXPECT_TRUE(renames.Added().empty());
 }
 
