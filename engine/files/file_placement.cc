@@ -8,12 +8,13 @@
 
 #include "core/files/folder_steps.h"
 #include "core/files/temp_names.h"
+#include "core/package/entry_content.h"
 #include "core/package/message_ids.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
 #include "core/package/streams.h"
 #include "core/util/exceptions.h"
-#include "engine/files/restart_files.h"
+#include "engine/files/aside_file.h"
 #include "engine/files/win32_files.h"
 #include "engine/package/volume_host_win32.h"
 
@@ -73,54 +74,98 @@ std::string WriteErrorText(const MessageTable& messages, const std::string& dest
   return messages.Format(msg::kCannotWrite, {destination}) + why + "\r\r" + messages.Get(msg::kPlacementErrorEnd);
 }
 
-void ExtractEntry(Package& package, const std::string& destination, std::string& actual_path,
-                  const MessageTable& messages, const std::string& publisher_text,
-                  const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
-  // A folder would be opened for writing by nobody, and replacing it at the next start would
-  // take a whole folder away.
-  if (IsDirectory(destination)) throw EInOutError(WriteErrorText(messages, destination, ""));
+namespace {
 
+// Reads the next piece of a file's content into `buffer` (0 at its end); throws the error that
+// the user is shown.
+using PieceReader = std::function<int32_t(char* buffer, int32_t size)>;
+
+std::string UnreadableText(const MessageTable& messages, const std::string& destination,
+                           const std::string& publisher_text) {
+  return messages.Format(msg::kEntryUnreadable, {FileNameOf(destination), publisher_text}) + "\r\r" +
+         messages.Get(msg::kPlacementErrorEnd);
+}
+
+// Writes what `read` delivers beside `destination`, checks it against `stated` and moves it into
+// place, or hands it to the next start of Windows when the destination is in use.
+void PlaceAside(const std::string& destination, const StatedFile& stated, const PieceReader& read,
+                std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
+                const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
+  auto write_error = [&](const std::string& reason) {
+    return EInOutError(WriteErrorText(messages, destination, reason));
+  };
+  std::optional<AsideFile> aside;
+  try {
+    aside.emplace(destination);
+  } catch (const EInOutError& e) {
+    throw write_error(e.Message());
+  }
+
+  EntryContent content(stated.Size);
+  auto piece = std::make_unique<char[]>(kExtractPieceSize);
+  for (;;) {
+    const int32_t size = read(piece.get(), kExtractPieceSize);
+    if (size <= 0) break;
+    try {
+      content.Count(piece.get(), static_cast<size_t>(size));
+    } catch (const EPackageDamaged&) {
+      throw Exception(UnreadableText(messages, destination, publisher_text));
+    }
+    if (!aside->Write(piece.get(), static_cast<DWORD>(size))) throw write_error(SystemErrorText(GetLastError()));
+    if (advance) advance(size);
+  }
+  if (!content.Matches(stated.Crc)) throw Exception(UnreadableText(messages, destination, publisher_text));
+
+  // The move keeps the date, so the file never stands at the destination without it.
+  aside->Stamp(stated.Date);
+  aside->Close();
+  const DWORD error = aside->MoveIntoPlace();
+  if (error == 0) return;
+  // A folder takes no file; asked only now, as every question about a name that is not there
+  // costs a search of the whole folder under Wine.
+  if (IsDirectory(destination)) throw write_error("");
+  // Only a file that is there can be in use; a new file that cannot be made is an error of its
+  // own (a name too long, a folder that takes no file).
+  if (!IsExistingFile(destination) || !IsInUseError(error)) throw write_error(SystemErrorText(error));
+  try {
+    aside->ReplaceAtRestart(wininit_path);
+  } catch (const EInOutError& e) {
+    throw write_error(e.Message());
+  }
+  actual_path = aside->Path();
+}
+
+}  // namespace
+
+void ExtractEntry(Package& package, const std::string& destination, const StatedFile& stated,
+                  std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
+                  const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
   TSetupDataFileStream entry(package);
   entry.ReadEntryLength();
   TDecompressionStream inflater(entry);
-
-  // Declared before the file, so that the file is closed before a failed replacement goes.
-  std::optional<ReplacementFile> replacement;
-  FileHandle file = CreateForWriting(destination, CREATE_ALWAYS);
-  if (!file) {
-    replacement.emplace(destination);
-    file = CreateForWriting(replacement->Path(), CREATE_ALWAYS);
-    if (!file) {
-      const DWORD error = GetLastError();
-      throw EInOutError("Cannot create file " + replacement->Path() + ". " + SystemErrorText(error));
-    }
-  }
-
-  auto piece = std::make_unique<char[]>(kExtractPieceSize);
-  auto read_piece = [&]() -> int32_t {
+  auto read = [&](char* buffer, int32_t size) -> int32_t {
     try {
-      return inflater.Read(piece.get(), kExtractPieceSize);
+      return inflater.Read(buffer, size);
     } catch (const std::exception&) {
-      throw Exception(messages.Format(msg::kEntryUnreadable, {FileNameOf(destination), publisher_text}) + "\r\r" +
-                      messages.Get(msg::kPlacementErrorEnd));
+      throw Exception(UnreadableText(messages, destination, publisher_text));
     }
   };
-  for (int32_t size = read_piece(); size > 0; size = read_piece()) {
-    if (!WriteAll(file.get(), piece.get(), static_cast<DWORD>(size))) {
-      throw EInOutError(WriteErrorText(messages, destination, ""));
-    }
-    if (advance) advance(size);
-  }
+  PlaceAside(destination, stated, read, actual_path, messages, publisher_text, wininit_path, advance);
+}
 
-  if (replacement) {
-    file = FileHandle();
-    try {
-      replacement->Schedule(wininit_path);
-    } catch (const EInOutError& e) {
-      throw EInOutError(WriteErrorText(messages, destination, e.Message()));
-    }
-    actual_path = replacement->Path();
-  }
+void CopyHeaderFile(const std::string& from, const std::string& destination, const StatedFile& stated,
+                    std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
+                    const std::string& wininit_path, const std::function<void(int32_t)>& advance) {
+  FileHandle source(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!source) throw EInOutError(WriteErrorText(messages, destination, SystemErrorText(GetLastError())));
+  auto read = [&](char* buffer, int32_t size) -> int32_t {
+    DWORD got = 0;
+    if (!ReadFile(source.get(), buffer, static_cast<DWORD>(size), &got, nullptr))
+      throw EInOutError(WriteErrorText(messages, destination, SystemErrorText(GetLastError())));
+    return static_cast<int32_t>(got);
+  };
+  PlaceAside(destination, stated, read, actual_path, messages, publisher_text, wininit_path, advance);
 }
 
 TempCopy ExtractToTemp(Package& package, const std::string& temp_folder,

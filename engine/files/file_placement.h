@@ -1,7 +1,8 @@
 #pragma once
-// Putting files on disk: folders, the entries of the package at their destinations (replacing
-// a destination in use at the next start of Windows) and the header files in the temporary
-// folder. The error texts are composed from the message table.
+// Putting files on disk: folders, the entries of the package and the copies of header files at
+// their destinations (written aside and moved into place when complete; a destination in use is
+// replaced at the next start of Windows) and the header files in the temporary folder. The error
+// texts are composed from the message table.
 
 #include <cstdint>
 #include <functional>
@@ -23,25 +24,43 @@ std::string WriteErrorText(const MessageTable& messages, const std::string& dest
 // The size of the pieces ExtractEntry reads and writes.
 inline constexpr int32_t kExtractPieceSize = 65536;
 
+// What the script states of a data file: what is placed must have its size and CRC-32, and it
+// gets its date (a local DOS date-time).
+struct StatedFile {
+  uint32_t Size = 0;
+  uint32_t Crc = 0;
+  uint32_t Date = 0;
+};
+
 // Writes the entry at the package's current position (the caller has called SeekPackage) to
 // `destination`, in pieces of kExtractPieceSize, calling `advance` with each piece's size after
-// it is written. The caller sets `actual_path` to `destination`; when the destination cannot
-// be opened for writing, the content goes to a replacement file beside it, which is handed to
-// the next start of Windows once it is complete, and `actual_path` comes back as its path: a
-// restart is needed. A replacement file that could not be completed or handed over is deleted.
+// it is written.
+//
+// The content is written to a new file beside the destination, checked against `stated`, given
+// the stated date and only then moved over the destination; after any error the destination is
+// as it was (or still absent) and the file beside it is gone. A destination that exists and is in
+// use keeps its content until the next start of Windows, which puts the complete file in its
+// place: `actual_path` (set to `destination` by the caller) then comes back as that file's path,
+// which tells the caller a restart is needed.
 // Throws:
 //  - Exception: message 72 (file name of destination, publisher_text), two CRs, message 70,
-//    when the entry cannot be read or inflated;
-//  - EInOutError: message 73 (destination), two CRs, message 70, when a piece cannot be written
-//    or the destination is a folder; with "  (" the reason ")" before the CRs when the
-//    replacement at the next start cannot be arranged;
-//  - EInOutError unchanged when the entry's length cannot be read or the replacement file
-//    cannot be created either.
-// A partly written destination stays.
-void ExtractEntry(Package& package, const std::string& destination, std::string& actual_path,
-                  const MessageTable& messages, const std::string& publisher_text,
-                  const std::string& wininit_path,
-                  const std::function<void(int32_t)>& advance = nullptr);
+//    when the entry cannot be read or inflated, or what it holds is not the stated size (it is
+//    never read past it) or CRC-32;
+//  - EInOutError: message 73 (destination), "  (" the system's reason ")", two CRs, message 70,
+//    when the file cannot be made, written or moved into place (a new destination that cannot
+//    be created is no file in use), or the replacement at the next start cannot be arranged;
+//    without the reason when the destination is a folder (which is never replaced, not even at
+//    the next start);
+//  - EInOutError unchanged when the entry's length cannot be read.
+void ExtractEntry(Package& package, const std::string& destination, const StatedFile& stated,
+                  std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
+                  const std::string& wininit_path, const std::function<void(int32_t)>& advance = nullptr);
+
+// Places the temporary copy `from` of a header file at `destination` by the rules of
+// ExtractEntry; a copy that cannot be read is message 73 with the reason.
+void CopyHeaderFile(const std::string& from, const std::string& destination, const StatedFile& stated,
+                    std::string& actual_path, const MessageTable& messages, const std::string& publisher_text,
+                    const std::string& wininit_path, const std::function<void(int32_t)>& advance = nullptr);
 
 struct TempCopy {
   std::string TempName;  // temp_folder + file name

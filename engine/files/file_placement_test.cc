@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/files/file_decision.h"
 #include "core/package/messages.h"
 #include "core/package/package.h"
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
 #include "engine/files/refused_moves_test_support.h"
 #include "engine/files/restart_files.h"
+#include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/package/volume_host_win32.h"
 
@@ -21,6 +23,10 @@ namespace vantrell {
 namespace {
 
 using testing::HeldOpen;
+using testing::IsUnixLink;
+using testing::MakeUnixLink;
+using testing::MountedTmpfs;
+using testing::UnixPath;
 using testing::PlacementMessages;
 using testing::PendingRenames;
 using testing::RefusedDelayedMoves;
@@ -58,6 +64,20 @@ TestPackage WriteEntries(const std::string& path, const std::vector<std::string>
   }
   writer.Finish();
   return package;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What the script states for `content`, with a date of 17 May 2003, 14:30:20.
+StatedFile Stated(const std::string& content) {
+  StatedFile stated;
+  stated.Size = static_cast<uint32_t>(content.size());
+  stated.Crc = CrcUpdate(content.data(), content.size(), 0);
+  stated.Date = (23u << 25) | (5u << 21) | (17u << 16) | (14u << 11) | (30u << 5) | 10u;
+  return stated;
 }
 
 class FilePlacementTest : public ::testing::Test {
@@ -137,38 +157,47 @@ TEST_F(FilePlacementTest, ExtractEntryWritesPiecesAcrossVolumes) {
   const std::string destination = scratch_.Path("big.bin");
   std::string actual = destination;
   std::vector<int32_t> pieces;
-  ExtractEntry(package_, destination, actual, messages_, publisher_, scratch_.Path("WININIT.INI"),
+  ExtractEntry(package_, destination, Stated(data), actual, messages_, publisher_, scratch_.Path("WININIT.INI"),
                [&](int32_t size) { pieces.push_back(size); });
   EXPECT_EQ(actual, destination);
   EXPECT_EQ(Win32ReadFile(destination), data);
   EXPECT_EQ(pieces, (std::vector<int32_t>{65536, 65536, 65536, 200000 - 3 * 65536}));
 
   package_.SeekPackage(written.positions[0]);
-  ExtractEntry(package_, scratch_.Path("small.txt"), actual, messages_, publisher_, "");
+  ExtractEntry(package_, scratch_.Path("small.txt"), Stated(small), actual, messages_, publisher_, "");
   EXPECT_EQ(Win32ReadFile(scratch_.Path("small.txt")), small);
 }
 
-TEST_F(FilePlacementTest, ExtractEntryTruncatesAnExistingFileAndWritesAnEmptyEntry) {
+TEST_F(FilePlacementTest, ExtractEntryReplacesAnExistingFileAndWritesAnEmptyEntry) {
   const TestPackage written = WriteEntries(
       scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("new")), EncodeEntry(CompressZlib(""))});
   Open(written);
   const std::string destination = scratch_.Path("file.txt");
   ASSERT_TRUE(Win32WriteFile(destination, std::string(100000, 'o')));
+  SetFileAttributesA(destination.c_str(), FILE_ATTRIBUTE_HIDDEN);
   std::string actual = destination;
   package_.SeekPackage(written.positions[0]);
-  ExtractEntry(package_, destination, actual, messages_, publisher_, "");
+  ExtractEntry(package_, destination, Stated("new"), actual, messages_, publisher_, "");
   EXPECT_EQ(Win32ReadFile(destination), "new");
+  EXPECT_EQ(GetFileAttributesA(destination.c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u)
+      << "a new file, with plain attributes";
 
   int calls = 0;
   package_.SeekPackage(written.positions[1]);
-  ExtractEntry(package_, destination, actual, messages_, publisher_, "", [&](int32_t) { ++calls; });
+  ExtractEntry(package_, destination, Stated(""), actual, messages_, publisher_, "", [&](int32_t) { ++calls; });
   EXPECT_EQ(Win32ReadFile(destination), "");
   EXPECT_EQ(calls, 0);
-}
+  EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"file.txt", "setup.pkg"})) << "nothing beside it";
 
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
+  // The stored date, read back as local time.
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  ASSERT_TRUE(GetFileAttributesExA(destination.c_str(), GetFileExInfoStandard, &data));
+  FILETIME local;
+  SYSTEMTIME t = {};
+  FileTimeToLocalFileTime(&data.ftLastWriteTime, &local);
+  FileTimeToSystemTime(&local, &t);
+  EXPECT_EQ(std::vector<int>({t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond}),
+            std::vector<int>({2003, 5, 17, 14, 30, 20}));
 }
 
 bool IsKwoTempName(const std::string& name) {
@@ -194,7 +223,7 @@ TEST_F(FilePlacementTest, DestinationInUseGoesToATemporaryFileMovedAtRestart) {
     HeldOpen held(destination);
     ASSERT_TRUE(held.is_open());
     package_.SeekPackage(written.positions[0]);
-    ExtractEntry(package_, destination, actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+    ExtractEntry(package_, destination, Stated(data), actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
   }
   EXPECT_NE(actual, destination);
   const size_t slash = actual.rfind('\\');
@@ -225,7 +254,7 @@ TEST_F(FilePlacementTest, DamagedEntryForADestinationInUseLeavesNoReplacement) {
     HeldOpen held(destination);
     ASSERT_TRUE(held.is_open());
     package_.SeekPackage(written.positions[0]);
-    EXPECT_THROW(ExtractEntry(package_, destination, actual, messages_, publisher_,
+    EXPECT_THROW(ExtractEntry(package_, destination, Stated(Sample(200000, 5)), actual, messages_, publisher_,
                               scratch_.Path("WININIT.INI")),
                  Exception);
   }
@@ -248,7 +277,7 @@ TEST_F(FilePlacementTest, DestinationInUseThatCannotBeReplacedAtTheNextStartIsAn
     ASSERT_TRUE(refusing.Refuses());
     package_.SeekPackage(written.positions[0]);
     try {
-      ExtractEntry(package_, destination, actual, messages_, publisher_, "");
+      ExtractEntry(package_, destination, Stated("new"), actual, messages_, publisher_, "");
       ADD_FAILURE() << "no error";
     } catch (const EInOutError& e) {
       const std::string head = "Cannot write " + destination + ".  (Windows cannot replace ";
@@ -273,7 +302,7 @@ TEST_F(FilePlacementTest, DestinationThatIsAFolderIsAnError) {
   package_.SeekPackage(written.positions[0]);
   std::string actual = destination;
   try {
-    ExtractEntry(package_, destination, actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+    ExtractEntry(package_, destination, Stated("data"), actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), "Cannot write " + destination + ".\r\rSetup cannot go on with this file.");
@@ -284,41 +313,186 @@ TEST_F(FilePlacementTest, DestinationThatIsAFolderIsAnError) {
   EXPECT_EQ(Win32ReadFile(destination + "\\inside.txt"), "inside");
 }
 
-TEST_F(FilePlacementTest, DamagedEntryGivesMessage72) {
-  std::string stream = CompressZlib(Sample(100000, 3));
-  stream[stream.size() / 2] ^= 0x55;
-  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(stream)});
-  Open(written);
-  package_.SeekPackage(written.positions[0]);
-  const std::string destination = scratch_.Path("damaged.dat");
-  std::string actual = destination;
-  try {
-    ExtractEntry(package_, destination, actual, messages_, publisher_, "");
-    FAIL() << "no error";
-  } catch (const EInOutError&) {
-    FAIL() << "a read error is not an input/output error of the destination";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "Cannot read damaged.dat from the package of Mirelda (https://mirelda.example).\r\r"
-              "Setup cannot go on with this file.");
-  }
-  EXPECT_TRUE(Win32FileExists(destination)) << "the partly written file stays";
+// What the user is told when an entry does not hold what the script states.
+std::string UnreadableMessage(const std::string& name) {
+  return "Cannot read " + name + " from the package of Mirelda (https://mirelda.example).\r\r"
+         "Setup cannot go on with this file.";
 }
 
-TEST_F(FilePlacementTest, WriteFailureGivesMessage73) {
-  // /dev/full takes no byte: each write reports a full disk.
-  const std::string destination = "Z:\\dev\\full";
-  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("data"))});
+TEST_F(FilePlacementTest, EntryThatIsNotAsStatedLeavesTheDestinationAsItWas) {
+  const std::string data = Sample(100000, 3);
+  std::string damaged = CompressZlib(data);
+  damaged[damaged.size() / 2] ^= 0x55;
+  StatedFile other_crc = Stated(data);
+  other_crc.Crc ^= 1;
+  StatedFile too_small = Stated(data.substr(0, 49));
+  StatedFile too_large = Stated(data + "x");
+  const TestPackage written =
+      WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(damaged), EncodeEntry(CompressZlib(data))});
   Open(written);
-  package_.SeekPackage(written.positions[0]);
-  std::string actual = destination;
-  try {
-    ExtractEntry(package_, destination, actual, messages_, publisher_, "");
-    FAIL() << "no error";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(e.Message(), "Cannot write Z:\\dev\\full.\r\rSetup cannot go on with this file.");
+  struct Case {
+    const char* name;
+    size_t entry;
+    StatedFile stated;
+  };
+  const Case cases[] = {
+      {"damaged stream", 0, Stated(data)},
+      {"longer than stated", 1, too_small},
+      {"shorter than stated", 1, too_large},
+      {"other CRC-32", 1, other_crc},
+  };
+  for (const Case& c : cases) {
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", over an existing file" : ", no file before"));
+      const std::string destination = scratch_.Path("DemoApp.exe");
+      DeleteFileA(destination.c_str());
+      if (existing) {
+        ASSERT_TRUE(Win32WriteFile(destination, "the previous, good file"));
+      }
+      PendingRenames renames;
+      std::string actual = destination;
+      int64_t advanced = 0;
+      package_.SeekPackage(written.positions[c.entry]);
+      try {
+        ExtractEntry(package_, destination, c.stated, actual, messages_, publisher_, scratch_.Path("WININIT.INI"),
+                     [&](int32_t size) { advanced += size; });
+        ADD_FAILURE() << "no error";
+      } catch (const EInOutError& e) {
+        ADD_FAILURE() << "not a write error: " << e.Message();
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), UnreadableMessage("DemoApp.exe"));
+      }
+      EXPECT_LE(advanced, int64_t(c.stated.Size)) << "never more than the stated size is written";
+      EXPECT_EQ(actual, destination);
+      EXPECT_TRUE(renames.Added().empty());
+      if (existing) {
+        EXPECT_EQ(Win32ReadFile(destination), "the previous, good file");
+        EXPECT_EQ(Sorted(scratch_.List()), (std::vector<std::string>{"DemoApp.exe", "setup.pkg"}));
+      } else {
+        EXPECT_EQ(scratch_.List(), std::vector<std::string>{"setup.pkg"});
+      }
+    }
   }
-  EXPECT_EQ(actual, destination);
+}
+
+TEST_F(FilePlacementTest, FullDiskLeavesThePreviousFileOrNothing) {
+  MountedTmpfs disk(scratch_, "small disk", "size=256k");
+  if (!disk.Mounted()) GTEST_SKIP() << "needs Wine and the right to mount a small tmpfs";
+  // Incompressible, four times what the disk holds.
+  std::string data(1 << 20, '\0');
+  unsigned state = 7;
+  for (char& c : data) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib(data))});
+  Open(written);
+  for (const bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "over an existing file" : "no file before");
+    const std::string destination = disk.Path() + "library.dll";
+    if (existing) {
+      ASSERT_TRUE(Win32WriteFile(destination, "the previous library"));
+    }
+    PendingRenames renames;
+    std::string actual = destination;
+    package_.SeekPackage(written.positions[0]);
+    try {
+      ExtractEntry(package_, destination, Stated(data), actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Cannot write " + destination + ".  (";
+      const std::string tail = ")\r\rSetup cannot go on with this file.";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head) << e.Message();
+      ASSERT_GT(e.Message().size(), head.size() + tail.size()) << "the reason is told";
+      EXPECT_EQ(e.Message().substr(e.Message().size() - tail.size()), tail);
+    }
+    EXPECT_EQ(actual, destination);
+    EXPECT_TRUE(renames.Added().empty());
+    if (existing) {
+      EXPECT_EQ(Win32ReadFile(destination), "the previous library");
+      EXPECT_EQ(scratch_.List(disk.Path()), std::vector<std::string>{"library.dll"});
+      ASSERT_TRUE(DeleteFileA(destination.c_str()));
+    } else {
+      EXPECT_TRUE(scratch_.List(disk.Path()).empty());
+    }
+  }
+}
+
+TEST_F(FilePlacementTest, NewFileThatCannotBeCreatedIsAnErrorNotAReplacementAtRestart) {
+  MountedTmpfs read_only(scratch_, "read-only disk", "ro,size=64k");
+  struct Case {
+    const char* name;
+    std::string destination;
+  };
+  std::vector<Case> cases = {
+      // A name longer than any file may have, in a path of more than 276 characters.
+      {"a path of 276 characters", scratch_.Path(std::string(std::max<size_t>(276 - scratch_.Path().size(), 256), 'n') + ".dll")},
+  };
+  if (read_only.Mounted()) cases.push_back({"a folder that takes no file", read_only.Path() + "library.dll"});
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("new"))});
+  Open(written);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PendingRenames renames;
+    std::string actual = c.destination;
+    package_.SeekPackage(written.positions[0]);
+    try {
+      ExtractEntry(package_, c.destination, Stated("new"), actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Cannot write " + c.destination + ".  (";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head) << e.Message();
+      EXPECT_GT(e.Message().size(), head.size() + 40) << "the reason is told";
+    }
+    EXPECT_EQ(actual, c.destination) << "no file in use: nothing waits for the next start";
+    EXPECT_TRUE(renames.Added().empty());
+    EXPECT_FALSE(Win32FileExists(scratch_.Path("WININIT.INI")));
+  }
+  EXPECT_EQ(scratch_.List(), (std::vector<std::string>{"read-only disk", "setup.pkg"}));
+}
+
+TEST_F(FilePlacementTest, LinkAtTheDestinationIsReplacedNotWrittenThrough) {
+  if (UnixPath(scratch_.Path()).empty()) GTEST_SKIP() << "needs Wine to make Linux links";
+  // Wine 8 shows a Linux link to a file as a plain file, and one to a folder as a folder with the
+  // reparse point attribute; CreateSymbolicLinkA makes nothing there.
+  ForceFolders(scratch_.Path("victim\\inner"), messages_);
+  ForceFolders(scratch_.Path("app"), messages_);
+  const std::string victim = scratch_.Path("victim\\hosts");
+  ASSERT_TRUE(Win32WriteFile(victim, "the system's own file"));
+  struct Case {
+    const char* name;
+    const char* link;
+    std::string target;
+    bool placed;  // else: an error, as for a folder
+  };
+  const Case cases[] = {
+      {"link to a file", "app\\tool.dll", UnixPath(victim), true},
+      {"link to nowhere", "app\\gone.dll", "/nonexistent/vantrell", true},
+      {"link to a folder", "app\\folder.dll", UnixPath(scratch_.Path("victim")), false},
+  };
+  const TestPackage written = WriteEntries(scratch_.Path("setup.pkg"), {EncodeEntry(CompressZlib("new"))});
+  Open(written);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string destination = scratch_.Path(c.link);
+    ASSERT_TRUE(MakeUnixLink(c.target, destination, scratch_.Path()));
+    std::string actual = destination;
+    PendingRenames renames;
+    package_.SeekPackage(written.positions[0]);
+    try {
+      ExtractEntry(package_, destination, Stated("new"), actual, messages_, publisher_, scratch_.Path("WININIT.INI"));
+      EXPECT_TRUE(c.placed) << "placed";
+    } catch (const EInOutError& e) {
+      EXPECT_FALSE(c.placed) << e.Message();
+      EXPECT_EQ(e.Message(), "Cannot write " + destination + ".\r\rSetup cannot go on with this file.");
+    }
+    EXPECT_EQ(actual, destination);
+    EXPECT_TRUE(renames.Added().empty());
+    EXPECT_EQ(Win32ReadFile(victim), "the system's own file");
+    EXPECT_EQ(Sorted(scratch_.List(scratch_.Path("victim\\"))), (std::vector<std::string>{"hosts", "inner"}));
+    EXPECT_EQ(IsUnixLink(destination, scratch_.Path()), !c.placed);
+    if (c.placed) {
+      EXPECT_EQ(Win32ReadFile(destination), "new");
+    }
+  }
+  EXPECT_EQ(scratch_.List(scratch_.Path("app\\")).size(), 3u) << "nothing beside them";
 }
 
 TEST_F(FilePlacementTest, ErrorsBeforeAnyFileIsOpenTravelUnchanged) {
@@ -329,7 +503,7 @@ TEST_F(FilePlacementTest, ErrorsBeforeAnyFileIsOpenTravelUnchanged) {
   // No folder to hold the destination or a temporary file.
   package_.SeekPackage(written.positions[0]);
   actual = scratch_.Path("missing\\file.txt");
-  EXPECT_THROW(ExtractEntry(package_, actual, actual, messages_, publisher_, ""), EInOutError);
+  EXPECT_THROW(ExtractEntry(package_, actual, Stated("data"), actual, messages_, publisher_, ""), EInOutError);
   EXPECT_TRUE(scratch_.List(scratch_.Path()).size() == 1u) << "nothing but the package";
 
   // The entry's length lies past the end of the package.
@@ -337,7 +511,7 @@ TEST_F(FilePlacementTest, ErrorsBeforeAnyFileIsOpenTravelUnchanged) {
   package_.SeekPackage(end);
   actual = scratch_.Path("file.txt");
   try {
-    ExtractEntry(package_, actual, actual, messages_, publisher_, "");
+    ExtractEntry(package_, actual, Stated("data"), actual, messages_, publisher_, "");
     FAIL() << "no error";
   } catch (const EInOutError& e) {
     EXPECT_EQ(e.Message(), kReadBeyondEnd);

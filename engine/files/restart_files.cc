@@ -6,6 +6,7 @@
 
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
+#include "engine/files/aside_file.h"
 #include "engine/files/win32_files.h"
 #include "engine/folders/system_folders_win32.h"
 #include "engine/package/volume_host_win32.h"
@@ -25,17 +26,6 @@ std::string ShortPathName(const std::string& path) {
   return std::string(buffer, length);
 }
 
-std::string CreateReplacementFile(const std::string& destination) {
-  const size_t slash = destination.rfind('\\');
-  const std::string folder = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
-  char temporary[MAX_PATH + 1] = {};
-  if (!GetTempFileNameA(folder.c_str(), "kwo", 0, temporary)) {
-    const DWORD error = GetLastError();
-    throw EInOutError("Cannot create a temporary file in " + folder + ". " + SystemErrorText(error));
-  }
-  return temporary;
-}
-
 void ReplaceAtRestart(const std::string& destination, const std::string& temporary,
                       const std::string& wininit_path) {
   const std::string short_temporary = ShortPathName(temporary);
@@ -52,21 +42,27 @@ void ReplaceAtRestart(const std::string& destination, const std::string& tempora
                     SystemErrorText(error));
 }
 
-ReplacementFile::ReplacementFile(const std::string& destination)
-    : destination_(destination), path_(CreateReplacementFile(destination)) {}
+namespace {
 
-ReplacementFile::~ReplacementFile() {
-  if (!scheduled_) DeleteFileA(path_.c_str());
+// Deletes the name `path` itself, never what it leads to: an empty file of ours is moved over it
+// first. DeleteFileA alone on a link to a file deletes the link's target under Wine, where such
+// a link looks like a plain file; moving over a name replaces the name on every system.
+bool DeleteName(const std::string& path) {
+  try {
+    AsideFile ours(path);
+    ours.Close();
+    if (ours.MoveIntoPlace() != 0) return false;
+  } catch (const EInOutError&) {
+    // A folder that takes no new file lets no file be deleted either; asking costs nothing.
+  }
+  return DeleteFileA(path.c_str()) != 0;
 }
 
-void ReplacementFile::Schedule(const std::string& wininit_path) {
-  ReplaceAtRestart(destination_, path_, wininit_path);
-  scheduled_ = true;
-}
+}  // namespace
 
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path) {
   if (!IsExistingFile(path)) return;
-  if (DeleteFileA(path.c_str())) return;
+  if (DeleteName(path)) return;
   const std::string short_path = ShortPathName(path);
   if (MoveFileExA(short_path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT)) return;
   WriteWininitDeletion(short_path, wininit_path);

@@ -11,38 +11,16 @@ namespace vantrell {
 // a buffer of 261 characters).
 std::string ShortPathName(const std::string& path);
 
-// Creates a new, empty kwoXXXX.tmp file in the folder of `destination` and returns its full
-// path. Throws EInOutError when it cannot be created.
-std::string CreateReplacementFile(const std::string& destination);
-
-// Arranges that `temporary` replaces `destination` at the next start of Windows: a delayed move,
-// or where the system refuses one, a line in WININIT.INI. Call it once `temporary` holds the whole
-// new content, so that a half-written file never replaces anything. Throws EInOutError with the
-// system's reason when neither can be arranged.
+// Arranges that `temporary`, a file beside it (an AsideFile), replaces `destination` at the next
+// start of Windows: a delayed move, or where the system refuses one, a line in WININIT.INI. Call
+// it once `temporary` holds the whole new content, so that a half-written file never replaces
+// anything. Throws EInOutError with the system's reason when neither can be arranged.
 void ReplaceAtRestart(const std::string& destination, const std::string& temporary,
                       const std::string& wininit_path);
 
-// A replacement file of a destination while it is being filled: deleted again when destroyed,
-// unless Schedule arranged the replacement.
-class ReplacementFile {
- public:
-  explicit ReplacementFile(const std::string& destination);  // CreateReplacementFile
-  ~ReplacementFile();
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // ReplaceAtRestart for the filled file; the file is kept from now on.
-  void Schedule(const std::string& wininit_path);
-
- private:
-  std::string destination_;
-  std::string path_;
-  bool scheduled_ = false;
-};
-
-// Deletes the file `path`; when it cannot be deleted now, schedules its deletion at the next
-// start of Windows. Does nothing when there is no such file. Reports nothing.
+// Deletes the file `path` (a link as a link: its target stays); when it cannot be deleted now,
+// schedules its deletion at the next start of Windows. Does nothing when there is no such file.
+// Reports nothing.
 void DeleteOrSchedule(const std::string& path, const std::string& wininit_path);
 
 // DeleteOrSchedule on the running program's own file. An empty `wininit_path` (the system

@@ -9,6 +9,7 @@
 #include "core/files/rename_section.h"
 #include "core/util/exceptions.h"
 #include "engine/files/refused_moves_test_support.h"
+#include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
 #include "ui/program_file.h"
 
@@ -16,6 +17,8 @@ namespace vantrell {
 namespace {
 
 using testing::HeldOpen;
+using testing::MakeUnixLink;
+using testing::UnixPath;
 using testing::PendingRenames;
 using testing::RefusedDelayedMoves;
 using testing::Win32FileExists;
@@ -41,27 +44,12 @@ TEST(ShortPathNameTest, ShortFormOrThePathItself) {
   EXPECT_EQ(ShortPathName(scratch.Path("missing file.text")), scratch.Path("missing file.text"));
 }
 
-TEST(ReplaceAtRestartTest, EmptyReplacementFilesBesideTheDestinationScheduleNothing) {
-  Win32ScratchFolder scratch;
-  const std::string destination = scratch.Path("library.dll");
-  ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  PendingRenames renames;
-  const std::string first = CreateReplacementFile(destination);
-  const std::string second = CreateReplacementFile(destination);
-  EXPECT_NE(first, second);
-  for (const std::string& temporary : {first, second}) {
-    EXPECT_EQ(temporary.substr(0, scratch.Path().size()), scratch.Path());
-    EXPECT_TRUE(Win32FileExists(temporary));
-    EXPECT_EQ(Win32ReadFile(temporary), "");
-  }
-  EXPECT_TRUE(renames.Added().empty());
-}
-
 TEST(ReplaceAtRestartTest, DelayedMoveReplacesTheDestination) {
   Win32ScratchFolder scratch;
   const std::string destination = scratch.Path("Long Library Name.dll");
   ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  const std::string temporary = CreateReplacementFile(destination);
+  const std::string temporary = scratch.Path("kwo1a2b.tmp");
+  ASSERT_TRUE(Win32WriteFile(temporary, "new"));
   PendingRenames renames;
   ReplaceAtRestart(destination, temporary, scratch.Path("WININIT.INI"));
   EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(temporary),
@@ -69,66 +57,29 @@ TEST(ReplaceAtRestartTest, DelayedMoveReplacesTheDestination) {
   EXPECT_FALSE(Win32FileExists(scratch.Path("WININIT.INI")));
 }
 
-TEST(ReplaceAtRestartTest, ReplacementFileGoesUnlessScheduled) {
-  Win32ScratchFolder scratch;
-  const std::string destination = scratch.Path("library.dll");
-  ASSERT_TRUE(Win32WriteFile(destination, "old"));
-  PendingRenames renames;
-  std::string dropped, kept;
-  {
-    ReplacementFile replacement(destination);
-    dropped = replacement.Path();
-    EXPECT_TRUE(Win32FileExists(dropped));
-  }
-  EXPECT_FALSE(Win32FileExists(dropped));
-  EXPECT_TRUE(renames.Added().empty());
-  {
-    ReplacementFile replacement(destination);
-    kept = replacement.Path();
-    ASSERT_TRUE(Win32WriteFile(kept, "new"));
-    replacement.Schedule("");
-  }
-  EXPECT_EQ(Win32ReadFile(kept), "new");
-  EXPECT_EQ(renames.Added(), (std::vector<std::string>{"\\??\\" + ShortPathName(kept),
-                                                       "!\\??\\" + ShortPathName(destination)}));
-}
-
 TEST(ReplaceAtRestartTest, RefusedDelayedMoveFallsBackToWininitOrFails) {
   Win32ScratchFolder scratch;
   const std::string destination = scratch.Path("library.dll");
   const std::string wininit = scratch.Path("WININIT.INI");
   ASSERT_TRUE(Win32WriteFile(destination, "old"));
+  const std::string temporary = scratch.Path("kwo1a2b.tmp");
+  ASSERT_TRUE(Win32WriteFile(temporary, "new"));
   PendingRenames renames;
-  std::string kept, refused;
   {
     RefusedDelayedMoves refusing;
     ASSERT_TRUE(refusing.Refuses());
-    const std::string temporary = CreateReplacementFile(destination);
     ReplaceAtRestart(destination, temporary, wininit);
     EXPECT_EQ(RenameEntries(wininit), std::vector<std::string>{ShortPathName(destination) + "=" +
                                                                ShortPathName(temporary)});
-    {
-      ReplacementFile replacement(destination);
-      refused = replacement.Path();
-      try {
-        replacement.Schedule("");
-        ADD_FAILURE() << "no error";
-      } catch (const EInOutError& e) {
-        const std::string head = "Windows cannot replace " + destination + " at its next start. ";
-        EXPECT_EQ(e.Message().substr(0, head.size()), head);
-        EXPECT_GT(e.Message().size(), head.size()) << "no reason";
-      }
+    try {
+      ReplaceAtRestart(destination, temporary, "");
+      ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+      const std::string head = "Windows cannot replace " + destination + " at its next start. ";
+      EXPECT_EQ(e.Message().substr(0, head.size()), head);
+      EXPECT_GT(e.Message().size(), head.size()) << "no reason";
     }
   }
-  EXPECT_FALSE(Win32FileExists(refused));
-  EXPECT_TRUE(renames.Added().empty());
-}
-
-TEST(ReplaceAtRestartTest, FolderThatDoesNotExistIsAnInputOutputError) {
-  Win32ScratchFolder scratch;
-  PendingRenames renames;
-  EXPECT_THROW(CreateReplacementFile(scratch.Path("missing\\library.dll")), EInOutError);
-  EXPECT_THROW(ReplacementFile(scratch.Path("missing\\library.dll")), EInOutError);
   EXPECT_TRUE(renames.Added().empty());
 }
 
@@ -149,6 +100,20 @@ TEST(DeleteOrScheduleTest, FileNotInUseIsDeletedAtOnce) {
   PendingRenames renames;
   DeleteOrSchedule(scratch.Path("setup.exe"), scratch.Path("WININIT.INI"));
   EXPECT_FALSE(Win32FileExists(scratch.Path("setup.exe")));
+  EXPECT_TRUE(renames.Added().empty());
+}
+
+TEST(DeleteOrScheduleTest, LinkIsDeletedAsALink) {
+  Win32ScratchFolder scratch;
+  if (UnixPath(scratch.Path()).empty()) GTEST_SKIP() << "needs Wine to make Linux links";
+  const std::string victim = scratch.Path("kernel32.dll");
+  ASSERT_TRUE(Win32WriteFile(victim, "the system's own file"));
+  const std::string link = scratch.Path("old.dll");
+  ASSERT_TRUE(MakeUnixLink(UnixPath(victim), link, scratch.Path()));
+  PendingRenames renames;
+  DeleteOrSchedule(link, scratch.Path("WININIT.INI"));
+  EXPECT_EQ(Win32ReadFile(victim), "the system's own file");
+  EXPECT_EQ(scratch.List(), std::vector<std::string>{"kernel32.dll"});
   EXPECT_TRUE(renames.Added().empty());
 }
 

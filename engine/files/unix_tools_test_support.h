@@ -1,6 +1,7 @@
 #pragma once
 // Linux programs started from the Windows tests under Wine: an outside reader of the files the
-// engine writes (lnkinfo for shell links).
+// engine writes (lnkinfo for shell links), symbolic links as an attacker makes them on the
+// machine's own file system, and small or read-only disks.
 
 #include <windows.h>
 
@@ -42,8 +43,12 @@ inline std::optional<std::string> RunUnixShell(const std::string& shell_command,
   if (!CreateProcessA("Z:\\bin\\sh", command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process))
     return std::nullopt;
-  if (process.hProcess) CloseHandle(process.hProcess);
-  if (process.hThread) CloseHandle(process.hThread);
+  // Wine gives no process handle for a Linux program, and leaves garbage in the thread handle:
+  // closing that would close whatever handle of this process has that value.
+  if (process.hProcess) {
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
   // A bound against hanging, not a measure of speed.
   for (int i = 0; i < 1200 && !Win32FileExists(folder + "unix-output.txt"); ++i) Sleep(50);
   if (!Win32FileExists(folder + "unix-output.txt")) return std::nullopt;
@@ -57,5 +62,71 @@ inline std::string LnkinfoField(const std::string& output, const std::string& la
   const size_t start = output.find(": ", at) + 2;
   return output.substr(start, output.find_first_of("\r\n", start) - start);
 }
+
+// Quotes `text` for the shell.
+inline std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// A Linux symbolic link at the Windows path `link`, to `target` as given (a Unix path, or
+// anything for a link to nowhere). `folder` (ending in "\\") holds the shell's output. True when
+// the link is there.
+inline bool MakeUnixLink(const std::string& target, const std::string& link, const std::string& folder) {
+  const std::string unix_link = UnixPath(link);
+  if (unix_link.empty()) return false;
+  const std::optional<std::string> output =
+      RunUnixShell("ln -s " + ShellQuoted(target) + " " + ShellQuoted(unix_link) + " && test -L " +
+                       ShellQuoted(unix_link) + " && echo linked",
+                   folder);
+  DeleteFileA((folder + "unix-output.txt").c_str());
+  return output && output->find("linked") != std::string::npos;
+}
+
+// Whether the Windows path `path` is a Linux symbolic link now.
+inline bool IsUnixLink(const std::string& path, const std::string& folder) {
+  const std::string unix_path = UnixPath(path);
+  if (unix_path.empty()) return false;
+  const std::optional<std::string> output =
+      RunUnixShell("test -L " + ShellQuoted(unix_path) + " && echo link", folder);
+  DeleteFileA((folder + "unix-output.txt").c_str());
+  return output && output->find("link") != std::string::npos;
+}
+
+// A tmpfs mounted on a new folder `name` of `scratch` while it lives, with mount options such as
+// "size=256k" or "ro": a disk that fills, or one that takes no file. Mounting needs the rights to
+// do so (root in the test machine); Mounted() tells.
+class MountedTmpfs {
+ public:
+  MountedTmpfs(const Win32ScratchFolder& scratch, const std::string& name, const std::string& options)
+      : scratch_(scratch), path_(scratch.Path(name) + "\\") {
+    CreateDirectoryA(path_.c_str(), nullptr);
+    unix_path_ = UnixPath(path_);
+    if (unix_path_.empty()) return;
+    const std::optional<std::string> output = RunUnixShell(
+        "mount -t tmpfs -o " + ShellQuoted(options) + " vantrell-test " + ShellQuoted(unix_path_) + " && echo mounted",
+        scratch_.Path());
+    DeleteFileA(scratch_.Path("unix-output.txt").c_str());
+    mounted_ = output && output->find("mounted") != std::string::npos;
+  }
+  ~MountedTmpfs() {
+    if (!mounted_) return;
+    RunUnixShell("umount " + ShellQuoted(unix_path_), scratch_.Path());
+    DeleteFileA(scratch_.Path("unix-output.txt").c_str());
+  }
+  MountedTmpfs(const MountedTmpfs&) = delete;
+  MountedTmpfs& operator=(const MountedTmpfs&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  // The folder, ending in "\\".
+  const std::string& Path() const { return path_; }
+
+ private:
+  const Win32ScratchFolder& scratch_;
+  std::string path_;
+  std::string unix_path_;
+  bool mounted_ = false;
+};
 
 }  // namespace vantrell::testing

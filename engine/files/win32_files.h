@@ -18,6 +18,7 @@ class FileHandle {
   }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
   FileHandle& operator=(FileHandle&& other) noexcept {
     std::swap(handle_, other.handle_);
     return *this;

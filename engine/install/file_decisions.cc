@@ -12,7 +12,6 @@
 #include "core/setup/temp_folder.h"
 #include "core/util/exceptions.h"
 #include "engine/files/file_placement.h"
-#include "engine/files/restart_files.h"
 #include "engine/files/win32_files.h"
 #include "engine/package/volume_host_win32.h"
 #include "engine/script/fault_guard.h"
@@ -87,41 +86,8 @@ uint32_t LastWriteDosStamp(const std::string& path) {
   return (static_cast<uint32_t>(date) << 16) | time;
 }
 
-// Gives `path` the last-write time of a local DOS date-time. Left unchanged when the file
-// cannot be opened or the stamp is no date.
-void StampFile(const std::string& path, uint32_t dos_stamp) {
-  FILETIME local, universal;
-  if (!DosDateTimeToFileTime(static_cast<WORD>(dos_stamp >> 16), static_cast<WORD>(dos_stamp),
-                             &local) ||
-      !LocalFileTimeToFileTime(&local, &universal)) {
-    return;
-  }
-  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file) SetFileTime(file.get(), nullptr, nullptr, &universal);
-}
-
-
-// Copies the temporary copy of a header file to the destination, or to a replacement file beside
-// it when the destination cannot be overwritten now. Returns the path written.
-std::string CopyFromTemporary(const std::string& from, const std::string& destination,
-                              const FileSource& source) {
-  if (CopyFileA(from.c_str(), destination.c_str(), FALSE)) return destination;
-  ReplacementFile replacement(destination);
-  if (!CopyFileA(from.c_str(), replacement.Path().c_str(), FALSE)) {
-    const DWORD error = GetLastError();
-    throw EInOutError(WriteErrorText(*source.Messages, destination, SystemErrorText(error)));
-  }
-  try {
-    replacement.Schedule(source.WininitPath);
-  } catch (const EInOutError& e) {
-    throw EInOutError(WriteErrorText(*source.Messages, destination, e.Message()));
-  }
-  return replacement.Path();
-}
-
 // Writes data file `record.DataFile` to its destination (or, when that is in use, to a file
-// that replaces it at the next start) and gives it its stored date.
+// that replaces it at the next start), with its stored date.
 FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
                       const std::function<void(int64_t)>& advance) {
   const TDataFiles& files = *source.DataFiles;
@@ -130,6 +96,10 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
   const std::string folder = FolderOf(destination);
   if (!folder.empty()) ForceFolders(folder, *source.Messages);
 
+  StatedFile stated;
+  stated.Size = files.DataFileSizes[i];
+  stated.Crc = files.DataFileCrcs[i];
+  stated.Date = files.DataFileDates[i];
   std::string written = destination;
   if (files.DataFilePositions[i] == kNoEntry) {
     if (!source.ExtractedTempPaths || i >= source.ExtractedTempPaths->size()) {
@@ -138,22 +108,23 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
                             std::to_string(source.ExtractedTempPaths ? source.ExtractedTempPaths->size() : 0) +
                             " header files.");
     }
-    written = CopyFromTemporary((*source.ExtractedTempPaths)[i], destination, source);
+    CopyHeaderFile((*source.ExtractedTempPaths)[i], destination, stated, written, *source.Messages,
+                   source.PublisherText, source.WininitPath);
     if (advance) advance(files.DataFileSizes[i]);
   } else {
     source.PackageFile->SeekPackage(static_cast<uint32_t>(files.DataFilePositions[i]));
-    ExtractEntry(*source.PackageFile, destination, written, *source.Messages, source.PublisherText,
+    ExtractEntry(*source.PackageFile, destination, stated, written, *source.Messages, source.PublisherText,
                  source.WininitPath, [&](int32_t size) {
                    if (advance) advance(size);
                  });
   }
 
   FileOutcome outcome;
+  outcome.Written = true;
   outcome.RestartNeeded = written != destination;
   // A library that is to replace the one in use is registered by nobody: its name is not yet
   // the destination's.
   outcome.SelfRegister = !outcome.RestartNeeded && record.SelfRegister;
-  StampFile(written, files.DataFileDates[i]);
   return outcome;
 }
 
@@ -206,16 +177,22 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw EInOutError(WriteErrorText(*source.Messages, destination, ""));
   }
+  // A link is no file of its own to keep: it is replaced as a link, its target left alone.
+  const bool link = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 
   const FileDecision decision = DecideFile(
-      record.ReplaceMode, exists,
+      record.ReplaceMode, exists && !link,
       [&] { return IsOlderThanPackaged(destination, files, i); },
       [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
   if (decision == FileDecision::Keep) {
     if (advance) advance(files.DataFileSizes[i]);
-    return FileOutcome{};
+    FileOutcome kept;
+    kept.ExistedBefore = true;
+    return kept;
   }
-  return PlaceFile(record, source, advance);
+  FileOutcome placed = PlaceFile(record, source, advance);
+  placed.ExistedBefore = exists;
+  return placed;
 }
 
 // A missing key is made: counts are how installers of shared files keep each other's files,
@@ -225,8 +202,9 @@ SharedDllCounts::SharedDllCounts()
 
 void SharedDllCounts::Close() { key_.Reset(); }
 
-void SharedDllCounts::Count(TCopyData& record) {
-  DWORD count = 1;
+void SharedDllCounts::Count(TCopyData& record, bool existed_before) {
+  // A file that was there before, uncounted, had an owner already: our uninstall must leave it.
+  DWORD count = existed_before ? 2 : 1;
   if (key_) {
     DWORD stored = 0, type = 0, size = sizeof stored;
     if (RegQueryValueExA(key_.get(), record.Destination.c_str(), nullptr, &type,

@@ -35,17 +35,20 @@ struct FileSource {
 struct FileOutcome {
   bool RestartNeeded = false;  // the file went to a replacement name
   bool SelfRegister = false;   // placed under its own name with SelfRegister set
-  bool Written = true;         // the packaged file was placed in full (not: an existing file stayed)
-  bool ExistedBefore = false;  // a file was at the destination before the installation
+  // The file was placed in full: under its own name, or as a complete replacement that the next
+  // start of Windows puts in place. False for a file that stayed as it was.
+  bool Written = false;
+  // Something was at the destination before this file was handled.
+  bool ExistedBefore = false;
 };
 
 // The decision, then the placement when needed; `advance` gets the bytes written (or the file's
-// size when it stays or is copied). A placed file gets its stored date; a replacement file is
-// handed to the next start of Windows only once it is complete. Throws Exception with a text for
-// the user when the file cannot be placed: among them message 73 (destination), two CRs and
-// message 70 when the destination is a folder, and the same with "  (" the reason ")" before the
-// CRs when the replacement at the next start cannot be written or arranged. No replacement file
-// stays behind after an error.
+// size when it stays). A placed file is written beside the destination, checked against its
+// stated size and CRC-32, given its stored date and moved into place; a destination in use gets
+// the complete file at the next start of Windows. A link at the destination is never kept and
+// never written through: it is replaced. Throws Exception with a text for the user when the file
+// cannot be placed (the messages of ExtractEntry); the destination is then as it was, and no
+// file stays behind beside it.
 FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
                         const std::function<void(int64_t)>& advance);
 
@@ -56,9 +59,11 @@ bool HasSameContent(const std::string& path, uint32_t size, uint32_t crc);
 class SharedDllCounts {
  public:
   SharedDllCounts();  // creates the key when missing; a key that does not open writes no count
-  // Raises the count of `record.Destination` (or starts it at 1 for a shared file); a file that
-  // has a count becomes shared. Silent on every failure.
-  void Count(TCopyData& record);
+  // Raises the count of `record.Destination` by 1; a file that has a count becomes shared. A
+  // shared file without a count starts at 1, or at 2 when it `existed_before` this installation
+  // handled it (someone else owns it too, so our uninstall lowers it to 1 and leaves it). Silent
+  // on every failure.
+  void Count(TCopyData& record, bool existed_before);
   void Close();
 
  private:

@@ -12,6 +12,7 @@
 #include "core/package/package.h"
 #include "core/package/package_writer.h"
 #include "core/util/exceptions.h"
+#include "engine/files/file_placement.h"
 #include "engine/files/refused_moves_test_support.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_test_support.h"
@@ -195,6 +196,8 @@ TEST_F(FileDecisionsTest, MissingFileIsPlacedWithItsDateAndContent) {
     EXPECT_TRUE(HasWriteTime(record.Destination, kStored));
     EXPECT_FALSE(outcome.RestartNeeded);
     EXPECT_TRUE(outcome.SelfRegister);
+    EXPECT_TRUE(outcome.Written);
+    EXPECT_FALSE(outcome.ExistedBefore);
     EXPECT_EQ(advanced_, (std::vector<int64_t>{65536, 100000 - 65536}));
   }
 }
@@ -211,12 +214,17 @@ TEST_F(FileDecisionsTest, ModeZeroKeepsIdenticalContentOnlyAndLeavesItAlone) {
   EXPECT_TRUE(SameTime(WriteTime(record.Destination), before)) << "not re-stamped";
   EXPECT_FALSE(kept.SelfRegister) << "a file that stays is not registered again";
   EXPECT_FALSE(kept.RestartNeeded);
+  EXPECT_FALSE(kept.Written) << "a file that stays was never written by this installation";
+  EXPECT_TRUE(kept.ExistedBefore);
   EXPECT_EQ(advanced_, std::vector<int64_t>{int64_t(content.size())});
 
   // Same size, other bytes: the CRC tells them apart, and mode 0 replaces a newer file.
   ASSERT_TRUE(Win32WriteFile(record.Destination, "the SAME bytes"));
   SetWriteTime(record.Destination, kLater);
-  EXPECT_TRUE(Install(record).SelfRegister);
+  const FileOutcome replaced = Install(record);
+  EXPECT_TRUE(replaced.SelfRegister);
+  EXPECT_TRUE(replaced.Written);
+  EXPECT_TRUE(replaced.ExistedBefore);
   EXPECT_EQ(Win32ReadFile(record.Destination), content);
   EXPECT_TRUE(HasWriteTime(record.Destination, kStored));
 }
@@ -276,7 +284,9 @@ TEST_F(FileDecisionsTest, ModesTwoAndThreeKeepAnyExistingFile) {
     const TCopyData record = Record("kept" + std::to_string(mode) + ".ini", file, mode);
     ASSERT_TRUE(Win32WriteFile(record.Destination, "the user's settings"));
     SetWriteTime(record.Destination, kOld);
-    Install(record);
+    const FileOutcome outcome = Install(record);
+    EXPECT_FALSE(outcome.Written);
+    EXPECT_TRUE(outcome.ExistedBefore);
     EXPECT_EQ(Win32ReadFile(record.Destination), "the user's settings") << int(mode);
     EXPECT_TRUE(HasWriteTime(record.Destination, kOld));
   }
@@ -299,6 +309,8 @@ TEST_F(FileDecisionsTest, DestinationInUseGetsAReplacementAtTheNextStart) {
   }
   EXPECT_TRUE(outcome.RestartNeeded);
   EXPECT_FALSE(outcome.SelfRegister);
+  EXPECT_TRUE(outcome.Written) << "complete, waiting for the next start";
+  EXPECT_TRUE(outcome.ExistedBefore);
   EXPECT_EQ(Win32ReadFile(record.Destination), "old");
 
   const std::vector<std::string> names = scratch_.List(scratch_.Path("Shared Folder\\"));
@@ -328,6 +340,45 @@ TEST_F(FileDecisionsTest, ReplacementThatCannotBeWrittenLeavesNothingBehind) {
   EXPECT_TRUE(renames.Added().empty());
   EXPECT_EQ(scratch_.List(), std::vector<std::string>{"library.dll"});
   EXPECT_EQ(Win32ReadFile(record.Destination), "old");
+}
+
+TEST_F(FileDecisionsTest, FileThatCannotBePlacedLeavesThePreviousOneIntact) {
+  Win32ScratchFolder temp;
+  std::string content(150000, '\0');
+  unsigned state = 54321;
+  for (char& c : content) c = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+  ASSERT_TRUE(Win32WriteFile(temp.Path("readme.txt"), "a copy that is not what the script states"));
+  struct Case {
+    const char* name;
+    uint16_t file;
+    const char* message_head;
+  };
+  const Case cases[] = {
+      {"damaged entry", AddEntry(content, kStored, {}, true), "Cannot read UnPentaro.exe from the package of Mirelda."},
+      {"header copy not as stated", AddHeaderCopy(temp.Path("readme.txt"), "readme"),
+       "Cannot read UnPentaro.exe from the package of Mirelda."},
+      {"header copy gone", AddHeaderCopy(temp.Path("gone.txt"), "readme"), "Cannot write "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint8_t mode : {uint8_t{0}, uint8_t{1}}) {
+      const TCopyData record = Record("Windows\\UnPentaro.exe", c.file, mode);
+      ForceFolders(scratch_.Path("Windows"), messages_);
+      ASSERT_TRUE(Win32WriteFile(record.Destination, "the uninstaller every product names"));
+      SetWriteTime(record.Destination, kOld);
+      PendingRenames renames;
+      try {
+        Install(record);
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message().rfind(c.message_head, 0), 0u) << e.Message();
+      }
+      EXPECT_EQ(Win32ReadFile(record.Destination), "the uninstaller every product names");
+      EXPECT_TRUE(HasWriteTime(record.Destination, kOld));
+      EXPECT_EQ(scratch_.List(scratch_.Path("Windows\\")), std::vector<std::string>{"UnPentaro.exe"});
+      EXPECT_TRUE(renames.Added().empty());
+    }
+  }
 }
 
 TEST_F(FileDecisionsTest, DestinationThatIsAFolderIsAnErrorInEveryMode) {
@@ -502,7 +553,7 @@ TEST_F(SharedDllCountsTest, SharedFileCountsOneThenTwo) {
   for (int installation = 1; installation <= 2; ++installation) {
     SharedDllCounts counts;
     TCopyData record = Record("common.dll", true);
-    counts.Count(record);
+    counts.Count(record, false);
     EXPECT_TRUE(record.Shared);
     EXPECT_EQ(Stored(record.Destination), installation);
   }
@@ -511,22 +562,46 @@ TEST_F(SharedDllCountsTest, SharedFileCountsOneThenTwo) {
 TEST_F(SharedDllCountsTest, UnsharedFileIsCountedOnlyWhenSomeoneCountedItBefore) {
   SharedDllCounts counts;
   TCopyData own = Record("own.dll", false);
-  counts.Count(own);
+  counts.Count(own, false);
   EXPECT_FALSE(own.Shared);
   EXPECT_EQ(Stored(own.Destination), -1);
 
   TCopyData counted = Record("counted by another product.dll", false);
   Store(counted.Destination, 5);
-  counts.Count(counted);
+  counts.Count(counted, false);
   EXPECT_TRUE(counted.Shared);
   EXPECT_EQ(Stored(counted.Destination), 6);
+}
+
+TEST_F(SharedDllCountsTest, FileThatWasThereBeforeUncountedHadAnOwner) {
+  struct Case {
+    const char* name;
+    bool shared;
+    bool existed_before;
+    int64_t stored_before;  // -1: no count
+    int64_t counted;        // -1: no count
+  };
+  const Case cases[] = {
+      {"new shared file", true, false, -1, 1},
+      {"shared file there before, uncounted", true, true, -1, 2},
+      {"shared file there before, counted", true, true, 3, 4},
+      {"unshared file there before, uncounted", false, true, -1, -1},
+      {"unshared file there before, counted", false, true, 1, 2},
+  };
+  SharedDllCounts counts;
+  for (const Case& c : cases) {
+    TCopyData record = Record(std::string(c.name) + ".dll", c.shared);
+    if (c.stored_before >= 0) Store(record.Destination, static_cast<DWORD>(c.stored_before));
+    counts.Count(record, c.existed_before);
+    EXPECT_EQ(Stored(record.Destination), c.counted) << c.name;
+  }
 }
 
 TEST_F(SharedDllCountsTest, ClosedKeyWritesNothing) {
   SharedDllCounts counts;
   counts.Close();
   TCopyData record = Record("common.dll", true);
-  counts.Count(record);
+  counts.Count(record, false);
   EXPECT_EQ(Stored(record.Destination), -1);
 }
 

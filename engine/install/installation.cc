@@ -201,7 +201,7 @@ void TInstallation::FilePhase(SharedDllCounts& shared) {
       const FileOutcome outcome = InstallFile(record, source, advance);
       if (outcome.RestartNeeded) script.Finish.InstallFlags |= kFlagRestart;
       if (outcome.SelfRegister) self_register_list_.push_back(record.Destination);
-      shared.Count(record);
+      shared.Count(record, outcome.ExistedBefore);
       result.Complete = true;
       result.Written = outcome.Written;
       result.ExistedBefore = outcome.ExistedBefore;

@@ -1,70 +1,49 @@
 #include "engine/install/log_file.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/util/exceptions.h"
+#include "engine/files/aside_file.h"
 #include "engine/package/volume_host_win32.h"
 
 namespace vantrell {
 
 // --- writing
 
-TLogFile::~TLogFile() {
-  try {
-    Close();
-  } catch (const Exception&) {
-    // Nobody is left to tell; the handle is closed all the same.
-  }
-}
-
 void TLogFile::Create(const std::string& path) {
   Close();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    throw EInOutError("Cannot create file " + path + ". " + SystemErrorText(error));
+  auto failure = [&](const std::string& reason) { return EInOutError("Cannot create file " + path + ". " + reason); };
+  if (IsDirectory(path)) throw failure(SystemErrorText(ERROR_ACCESS_DENIED));
+  // Shared for deletion: it moves into place while it is open.
+  std::optional<AsideFile> aside;
+  try {
+    aside.emplace(path, FILE_SHARE_READ | FILE_SHARE_DELETE);
+  } catch (const EInOutError& e) {
+    throw failure(e.Message());
   }
-  file_ = file;
+  if (const DWORD error = aside->MoveIntoPlace()) throw failure(SystemErrorText(error));
+  file_ = aside->Release();
   path_ = path;
 }
 
 void TLogFile::WriteLine(const std::string& line) {
   if (!IsOpen()) throw EInOutError("The installation log is not open");
-  buffer_ += line;
-  buffer_ += "\r\n";
-  if (buffer_.size() >= kLogPieceSize) Flush();
-}
-
-void TLogFile::Flush() {
+  const std::string bytes = line + "\r\n";
   size_t done = 0;
-  while (done < buffer_.size()) {
+  while (done < bytes.size()) {
     DWORD written = 0;
-    const DWORD piece = static_cast<DWORD>(std::min(buffer_.size() - done, kLogPieceSize));
-    const BOOL ok = WriteFile(file_, buffer_.data() + done, piece, &written, nullptr);
+    const DWORD piece = static_cast<DWORD>(std::min(bytes.size() - done, kLogPieceSize));
+    const BOOL ok = WriteFile(file_.get(), bytes.data() + done, piece, &written, nullptr);
     if (!ok || written == 0) {
       const DWORD error = ok ? ERROR_HANDLE_DISK_FULL : GetLastError();
-      // What did reach the file is not written twice; the rest is tried again with the next piece.
-      buffer_.erase(0, done);
       throw EInOutError("Cannot write file " + path_ + ". " + SystemErrorText(error));
     }
     done += written;
   }
-  buffer_.clear();
 }
 
-void TLogFile::Close() {
-  if (!IsOpen()) return;
-  struct CloseAtEnd {
-    TLogFile& log;
-    ~CloseAtEnd() {
-      CloseHandle(log.file_);
-      log.file_ = INVALID_HANDLE_VALUE;
-      log.buffer_.clear();
-    }
-  } close_at_end{*this};
-  Flush();
-}
+void TLogFile::Close() { file_ = FileHandle(); }
 
 // --- reading
 

@@ -6,30 +6,32 @@
 #include <string>
 
 #include "core/install/install_log.h"
+#include "engine/files/win32_files.h"
 
 namespace vantrell {
 
-// Created (replacing a file of that name) by Create; written through a buffer; closed by Close
-// or when destroyed.
+// Created by Create, replacing a file of that name; every line goes to the system with its own
+// write, so that the file holds all lines written so far at every moment (a process that is
+// ended, a disk that fills, lose nothing already written). Closed by Close or when destroyed.
 class TLogFile : public LogSink {
  public:
   TLogFile() = default;
-  ~TLogFile() override;
+  ~TLogFile() override = default;
   TLogFile(const TLogFile&) = delete;
   TLogFile& operator=(const TLogFile&) = delete;
 
-  // Throws EInOutError with the system's reason.
+  // Made new beside `path` and moved over it, so that a link at `path` is replaced as a link and
+  // its target never written. Throws EInOutError "Cannot create file <path>. " + the system's
+  // reason, also for a folder or a file in use at `path`.
   void Create(const std::string& path);
+  // Throws EInOutError "Cannot write file <path>. " + the system's reason.
   void WriteLine(const std::string& line) override;
-  // Writes what is buffered and closes; throws EInOutError when the rest cannot be written.
   void Close();
-  bool IsOpen() const { return file_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return static_cast<bool>(file_); }
 
  private:
-  void Flush();
-  HANDLE file_ = INVALID_HANDLE_VALUE;
+  FileHandle file_;
   std::string path_;
-  std::string buffer_;
 };
 
 // Reads an earlier log from disk in pieces of kLogPieceSize bytes, split by core's splitter.

@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "core/util/exceptions.h"
+#include "engine/files/unix_tools_test_support.h"
 #include "engine/files/win32_test_support.h"
 
 namespace vantrell {
 namespace {
 
 using testing::HeldOpen;
+using testing::IsUnixLink;
+using testing::MakeUnixLink;
+using testing::MountedTmpfs;
+using testing::UnixPath;
 using testing::Win32ReadFile;
 using testing::Win32ScratchFolder;
 using testing::Win32WriteFile;
@@ -84,6 +89,68 @@ TEST(LogFile, ReportsWhatCannotBeCreatedOrWritten) {
   ASSERT_TRUE(holder.is_open());
   TLogFile log;
   EXPECT_THROW(log.Create(held), EInOutError) << "a file in use is not replaced";
+}
+
+TEST(LogFile, HoldsEveryLineOnDiskAsSoonAsItIsWritten) {
+  Win32ScratchFolder scratch;
+  const std::string path = scratch.Path("Pentaro.log");
+  ASSERT_TRUE(Win32WriteFile(path, "a previous log\r\n"));
+  TLogFile log;
+  log.Create(path);
+  EXPECT_EQ(Win32ReadFile(path), "") << "the previous log is replaced at once";
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const std::string line = "C:\\Program Files\\Demo\\file" + std::to_string(i) + ".dat";
+    log.WriteLine(line);
+    expected += line + "\r\n";
+    // As a process ended now would leave it.
+    ASSERT_EQ(Win32ReadFile(path), expected) << "after line " << i;
+  }
+  EXPECT_EQ(scratch.List(), std::vector<std::string>{"Pentaro.log"}) << "nothing beside it";
+}
+
+TEST(LogFile, LogPathThatIsALinkIsReplacedAsALink) {
+  Win32ScratchFolder scratch;
+  if (UnixPath(scratch.Path()).empty()) GTEST_SKIP() << "needs Wine to make Linux links";
+  const std::string victim = scratch.Path("services");
+  ASSERT_TRUE(Win32WriteFile(victim, "the system's own file"));
+  const std::string path = scratch.Path("Pentaro.log");
+  ASSERT_TRUE(MakeUnixLink(UnixPath(victim), path, scratch.Path()));
+  {
+    TLogFile log;
+    log.Create(path);
+    log.WriteLine("; Vantrell Installation Log");
+  }
+  EXPECT_EQ(Win32ReadFile(victim), "the system's own file");
+  EXPECT_FALSE(IsUnixLink(path, scratch.Path()));
+  EXPECT_EQ(Win32ReadFile(path), "; Vantrell Installation Log\r\n");
+}
+
+TEST(LogFile, LineThatDoesNotFitOnTheDiskIsAnError) {
+  Win32ScratchFolder scratch;
+  MountedTmpfs disk(scratch, "small disk", "size=16k");
+  if (!disk.Mounted()) GTEST_SKIP() << "needs Wine and the right to mount a small tmpfs";
+  const std::string path = disk.Path() + "Pentaro.log";
+  TLogFile log;
+  log.Create(path);
+  std::string expected;
+  bool failed = false;
+  for (int i = 0; i < 1000 && !failed; ++i) {
+    const std::string line = std::string(90, 'x') + std::to_string(i);
+    try {
+      log.WriteLine(line);
+      expected += line + "\r\n";
+    } catch (const EInOutError& e) {
+      failed = true;
+      const std::string head = "Cannot write file " + path + ". ";
+      EXPECT_EQ(std::string(e.what()).rfind(head, 0), 0u) << e.what();
+      EXPECT_GT(std::string(e.what()).size(), head.size()) << "the reason is told";
+    }
+  }
+  ASSERT_TRUE(failed) << "the disk never filled";
+  log.Close();
+  const std::string on_disk = Win32ReadFile(path);
+  EXPECT_EQ(on_disk.substr(0, expected.size()), expected) << "every line before the failing one is there";
 }
 
 TEST(LogFileReader, SplitsLinesAsTheTextReaderAcrossPieces) {

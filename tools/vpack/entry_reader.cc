@@ -7,8 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include <zlib.h>
-
+#include "core/package/entry_content.h"
 #include "core/package/streams.h"
 #include "core/util/exceptions.h"
 
@@ -24,19 +23,15 @@ EntryCheck ReadEntry(Package& package, uint32_t position, uint64_t limit, bool c
   // allocator hand the memory back to the system and fetch it again, which costs the workers more
   // than inflating small entries.
   thread_local std::unique_ptr<char[]> buffer = std::make_unique<char[]>(kPieceBytes);
-  EntryCheck check;
-  uLong value = crc32(0, Z_NULL, 0);
+  // The engine measures what it places by the same rule.
+  EntryContent content(limit, crc);
   for (;;) {
     int32_t n = inflater.Read(buffer.get(), kPieceBytes);
     if (n <= 0) break;
-    if (check.Size + static_cast<uint64_t>(n) > limit)
-      throw EPackageDamaged("it inflates to more than the " + std::to_string(limit) + " bytes the script states");
-    if (crc) value = crc32(value, reinterpret_cast<const Bytef*>(buffer.get()), static_cast<uInt>(n));
-    check.Size += static_cast<uint64_t>(n);
+    content.Count(buffer.get(), static_cast<size_t>(n));
     if (piece) piece(buffer.get(), static_cast<size_t>(n));
   }
-  check.Crc = static_cast<uint32_t>(value);
-  return check;
+  return EntryCheck{content.Size(), content.Crc()};
 }
 
 int WorkerCount(int requested) {
