@@ -48,11 +48,15 @@ void PostEnter(HWND window) {
   PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
-// -1 when there is no such file.
-int64_t FileSize(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
-  return int64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+// The size of the file that is being written beside `destination` (kwo*.tmp in its folder), or
+// -1 while there is none.
+int64_t AsideSize(const std::string& destination) {
+  const std::string folder = destination.substr(0, destination.find_last_of('\\') + 1);
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "kwo*.tmp").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return -1;
+  FindClose(search);
+  return int64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
 }
 
 bool StillRunning(SetupProcess& setup) { return setup.WaitForExit(0) == STILL_ACTIVE; }
@@ -172,9 +176,10 @@ TEST_F(InputTest, InputQueuedDuringTheInstallationIsDroppedAndInstallRunsOnce) {
   PostEnter(window);
   // And while the large file is being written, early enough that most of it is still to come.
   const DWORD start = GetTickCount();
-  while (FileSize(large_.Large()) < 0 && GetTickCount() - start < 60000) Sleep(2);
-  ASSERT_GE(FileSize(large_.Large()), 0) << "no large file";
-  ASSERT_LT(FileSize(large_.Large()), int64_t(kLargeSize / 4)) << "seen too late to post input during it";
+  // The file is written beside its destination and moved there when complete.
+  while (AsideSize(large_.Large()) < 0 && GetTickCount() - start < 60000) Sleep(2);
+  ASSERT_GE(AsideSize(large_.Large()), 0) << "no large file";
+  ASSERT_LT(AsideSize(large_.Large()), int64_t(kLargeSize / 4)) << "seen too late to post input during it";
   PostEnter(window);
   PostMouseClick(window, id::kBtnDone, {256, 154});
   PostClick(window, id::kBtnInstall);

@@ -34,8 +34,10 @@ bool IsKwoName(const std::string& path, const std::string& folder) {
   if (path.compare(0, folder.size(), folder) != 0) return false;
   std::string name = path.substr(folder.size());
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name.size() == 11 && name.compare(0, 3, "kwo") == 0 && name.compare(7, 4, ".tmp") == 0 &&
-         name.find_first_not_of("0123456789abcdef", 3) == 7;
+  // "kwo", one to four hexadecimal digits (the system's unique number), ".tmp".
+  const size_t digits = name.size() - 7;
+  return name.size() >= 8 && name.size() <= 11 && name.compare(0, 3, "kwo") == 0 &&
+         name.compare(3 + digits, 4, ".tmp") == 0 && name.find_first_not_of("0123456789abcdef", 3) == 3 + digits;
 }
 
 TEST(AsideFileTest, NewFilesBesideTheDestinationThatGoUnlessMovedOrHandedOn) {
