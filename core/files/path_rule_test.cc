@@ -2,34 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
-
-#include "core/util/ansi_case.h"
+#include "core/files/path_facts_test_support.h"
 
 namespace vantrell {
 namespace {
 
-// A machine with a few short names and links.
-class FakeFacts : public PathFacts {
- public:
-  std::map<std::string, std::string> LongNames;  // short spelling prefix -> long
-  std::set<std::string> Links;                   // upper-cased paths that are reparse points
-
-  std::string FullLongPath(const std::string& path) const override {
-    std::string full;
-    // The system's folding of separators and doubled backslashes.
-    for (char c : path) {
-      if (c == '/') c = '\\';
-      if (c == '\\' && !full.empty() && full.back() == '\\') continue;
-      full += c;
-    }
-    for (const auto& [shortened, long_name] : LongNames)
-      if (AnsiSameText(full.substr(0, shortened.size()), shortened)) full = long_name + full.substr(shortened.size());
-    return full;
-  }
-  bool IsReparsePoint(const std::string& path) const override { return Links.count(AnsiUpperCase(path)) != 0; }
-};
+using FakeFacts = testing::FakePathFacts<>;
 
 TEST(PathRule, PlainLocalPaths) {
   for (const char* plain : {"C:\\a", "c:\\Program Files\\Demo\\a b.txt", "D:\\.hidden", "C:\\a\\con2"})

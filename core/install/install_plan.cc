@@ -118,6 +118,11 @@ std::string OwnPathKey(const std::string& path, const PathFacts& facts) {
   return key;
 }
 
+std::string LogFolder(const FolderTable& folders) {
+  std::string folder = folders.Expand(kAppFolderKey).Text;
+  return folder == kAppFolderKey ? folders.System.WindowsFolder : folder;
+}
+
 std::vector<std::string> PreviousLogRoots(const std::vector<RecordedFolder>& folders, const KeptFolders& kept,
                                           const PathFacts& facts) {
   std::vector<std::string> roots;

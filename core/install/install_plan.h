@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files/path_rule.h"
+#include "core/folders/folder_variables.h"
 #include "core/folders/special_folders.h"
 #include "core/script/components.h"
 #include "core/script/data_files.h"
@@ -88,6 +89,9 @@ bool IsLoggedAsInstalled(const FileResult& file);
 // log's word) are compared with the previous log's resolved ones: the system's full and long
 // spelling without a trailing backslash, or the text itself when the system has none.
 std::string OwnPathKey(const std::string& path, const PathFacts& facts);
+
+// The folder of the log: the application folder, or the Windows folder when there is none.
+std::string LogFolder(const FolderTable& folders);
 
 // The roots of trust of a previous log: its application, common and program menu folders,
 // resolved, each only when it may be a root at all. Never another folder of the log.

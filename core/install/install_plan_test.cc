@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "core/files/path_facts_test_support.h"
 #include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 
@@ -170,25 +171,10 @@ TEST(InstallPlan, SelectedBytesCountsEveryFileItemOfChosenComponentsIn64Bits) {
 
 // --- the files of the previous installation
 
-// The system's spelling as the tests' machine gives it: separators folded, doubled backslashes
-// dropped, PROGRA~1 spelt long; the paths in `Links` are reparse points.
-class SpellingFacts : public PathFacts {
+// The system's spelling as the tests' machine gives it: PROGRA~1 spelt long.
+class SpellingFacts : public testing::FakePathFacts<> {
  public:
-  std::set<std::string> Links;  // upper case
-
-  std::string FullLongPath(const std::string& path) const override {
-    std::string full;
-    for (char c : path) {
-      if (c == '/') c = '\\';
-      if (c == '\\' && !full.empty() && full.back() == '\\') continue;
-      full += c;
-    }
-    const std::string short_name = "C:\\PROGRA~1";
-    if (AnsiSameText(full.substr(0, short_name.size()), short_name))
-      full = "C:\\Program Files" + full.substr(short_name.size());
-    return full;
-  }
-  bool IsReparsePoint(const std::string& path) const override { return Links.count(AnsiUpperCase(path)) > 0; }
+  SpellingFacts() { LongNames["C:\\PROGRA~1"] = "C:\\Program Files"; }
 };
 
 const std::string kApp = "C:\\Program Files\\Slash";

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/folders/special_folders.h"
+#include "core/install/install_plan.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
@@ -60,16 +61,7 @@ class Planner {
   void KeepUninstaller() { uninstaller_ = ResolvedPath(setting_.UninstallerPath, facts_); }
 
   // The roots are the product's own folders of the folder section, and only when they may be.
-  void AddRoots(const std::vector<RecordedFolder>& folders) {
-    for (const RecordedFolder& folder : folders) {
-      if (!AnsiSameText(folder.Key, kAppFolderKey) && !AnsiSameText(folder.Key, kAppCommonFolderKey) &&
-          !AnsiSameText(folder.Key, kAppMenuKey))
-        continue;
-      const std::string line = folder.PathLine.rfind('*', 0) == 0 ? folder.PathLine.substr(1) : folder.PathLine;
-      const std::string root = ResolvedPath(line, facts_);
-      if (!root.empty() && IsTrustworthyRoot(root, setting_.Kept)) roots_.push_back(root);
-    }
-  }
+  void AddRoots(const std::vector<RecordedFolder>& folders) { roots_ = PreviousLogRoots(folders, setting_.Kept, facts_); }
 
   void AddFile(const std::string& line) {
     const std::string path = ResolvedPath(line, facts_);

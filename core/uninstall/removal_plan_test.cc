@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/path_facts_test_support.h"
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
@@ -18,22 +19,10 @@ const char* const kMenu = "C:\\Users\\u\\Start Menu\\Programs\\Demo";
 const char* const kCommon = "C:\\Program Files\\Common Files\\Mirelda";
 
 // A machine with a few short names, links and shortcuts.
-class FakeDisk : public RemovalFacts {
+class FakeDisk : public testing::FakePathFacts<RemovalFacts> {
  public:
-  std::map<std::string, std::string> LongNames;  // short spelling prefix -> long
-  std::set<std::string> Links;                   // upper-cased paths that are reparse points
   std::map<std::string, ShellLinkTarget> Shortcuts;
 
-  // The longest short spelling that begins the path is spelt out.
-  std::string FullLongPath(const std::string& path) const override {
-    const std::pair<const std::string, std::string>* longest = nullptr;
-    for (const auto& entry : LongNames)
-      if (AnsiSameText(path.substr(0, entry.first.size()), entry.first) &&
-          (!longest || entry.first.size() > longest->first.size()))
-        longest = &entry;
-    return longest ? longest->second + path.substr(longest->first.size()) : path;
-  }
-  bool IsReparsePoint(const std::string& path) const override { return Links.count(AnsiUpperCase(path)) != 0; }
   std::optional<ShellLinkTarget> LinkTarget(const std::string& path) const override {
     const auto found = Shortcuts.find(path);
     if (found == Shortcuts.end()) return std::nullopt;

@@ -102,8 +102,7 @@ bool TInstallation::RunPhase(const std::function<void()>& phase, const std::func
 }
 
 void TInstallation::ChooseLogLocation() {
-  log_folder_ = in_.Folders->Expand(kAppFolderKey).Text;
-  if (log_folder_ == kAppFolderKey) log_folder_ = in_.Folders->System.WindowsFolder;
+  log_folder_ = LogFolder(*in_.Folders);
   // A folder of that name is taken too: the log could not be created there.
   std::string& log_path = in_.Previous->LogPath;
   if (log_path.empty()) log_path = ChooseLogPath(log_folder_, PathExists);

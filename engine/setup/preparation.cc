@@ -32,8 +32,7 @@ std::vector<ReservedDestination> InstallationOwnPaths(const FolderTable& folders
                                                       const PreviousInstallation& previous) {
   std::string log_path = previous.LogPath;
   if (log_path.empty()) {
-    std::string log_folder = folders.Expand(kAppFolderKey).Text;
-    if (log_folder == kAppFolderKey) log_folder = folders.System.WindowsFolder;
+    const std::string log_folder = LogFolder(folders);
     // A folder without a free log name is the installation's error to report, not the package's.
     try {
       log_path = ChooseLogPath(log_folder, PathExists);
