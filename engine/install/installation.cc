@@ -13,7 +13,7 @@
 #include "engine/files/file_placement.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_files.h"
-#include "engine/folders/kept_folders.h"
+#include "engine/files/kept_folders.h"
 #include "engine/install/file_decisions.h"
 #include "engine/install/previous_files.h"
 #include "engine/install/registry_win32.h"

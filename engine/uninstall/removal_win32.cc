@@ -9,7 +9,7 @@
 #include "core/util/ansi_case.h"
 #include "engine/files/restart_files.h"
 #include "engine/files/win32_files.h"
-#include "engine/folders/kept_folders.h"
+#include "engine/files/kept_folders.h"
 #include "engine/install/log_digest.h"
 #include "engine/install/registry_win32.h"
 

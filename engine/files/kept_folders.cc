@@ -1,4 +1,4 @@
-#include "engine/folders/kept_folders.h"
+#include "engine/files/kept_folders.h"
 
 #include <windows.h>
 #include <shlobj.h>

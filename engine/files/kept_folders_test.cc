@@ -1,6 +1,6 @@
 // The machine's own folders under Wine: none of them, and nothing in the Windows folder, can be a
 // root of trust; a product's folder below Program Files can.
-#include "engine/folders/kept_folders.h"
+#include "engine/files/kept_folders.h"
 
 #include <gtest/gtest.h>
 
