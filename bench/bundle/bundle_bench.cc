@@ -1,9 +1,12 @@
 // bundle_bench start ROUNDS BUNDLE SETUP PACKAGE: the time from the start of a bundle (no
 // arguments) to its wizard's main page answering, against a copy of Setup.exe started on the
 // package directly, alternating, ROUNDS each; medians in milliseconds.
+// bundle_bench hash ROUNDS FILE...: the system's SHA-256 over the files in 64 KiB pieces, as the
+// launcher checks its payload.
 // bundle_bench copy ROUNDS FILE...: a bare copy of the files' bytes into the temporary folder in
 // 64 KiB pieces (ReadFile, WriteFile), the cost the bundle's unpacking is measured against.
 #include <windows.h>
+#include <wincrypt.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,11 +73,36 @@ double BareCopy(const std::vector<std::string>& files, const std::string& folder
   return took;
 }
 
+double Hash(const std::vector<std::string>& files) {
+  std::vector<char> piece(64 * 1024);
+  HCRYPTPROV provider = 0;
+  HCRYPTHASH hash = 0;
+  const double start = Now();
+  if (!CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT) ||
+      !CryptCreateHash(provider, ALG_CLASS_HASH | ALG_TYPE_ANY | 12, 0, 0, &hash))
+    return -1;
+  for (const std::string& file : files) {
+    HANDLE in = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    DWORD got = 0;
+    while (ReadFile(in, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) && got > 0)
+      CryptHashData(hash, reinterpret_cast<const BYTE*>(piece.data()), got, 0);
+    CloseHandle(in);
+  }
+  BYTE value[32];
+  DWORD size = sizeof value;
+  CryptGetHashParam(hash, HP_HASHVAL, value, &size, 0);
+  const double took = Now() - start;
+  CryptDestroyHash(hash);
+  CryptReleaseContext(provider, 0);
+  return took;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "bundle_bench start ROUNDS BUNDLE SETUP PACKAGE | copy ROUNDS FILE...\n");
+    std::fprintf(stderr, "bundle_bench start ROUNDS BUNDLE SETUP PACKAGE | hash|copy ROUNDS FILE...\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -92,6 +120,13 @@ int main(int argc, char** argv) {
     }
     std::printf("start to main page: bundle %.0f ms, Setup.exe %.0f ms (medians of %d)\n", Median(bundled),
                 Median(direct), rounds);
+    return 0;
+  }
+  if (mode == "hash") {
+    std::vector<std::string> files(argv + 3, argv + argc);
+    std::vector<double> took;
+    for (int r = 0; r < rounds; ++r) took.push_back(Hash(files));
+    std::printf("SHA-256 check: %.0f ms (median of %d)\n", Median(took), rounds);
     return 0;
   }
   if (mode == "copy") {

@@ -51,4 +51,5 @@ TOML
 "$vpack" -q build "$work/big.toml" -o "$work/big.pkg" --bundle "$work/BigSetup.exe"
 echo "300 MB package ($(stat -c %s "$work/big.pkg") bytes): $(bench_run start "$rounds" "$(win "$work/BigSetup.exe")" "$(win "$engine/Setup.exe")" "$(win "$work/big.pkg")")"
 echo "the same bytes (Setup.exe and the package): $(bench_run copy "$rounds" "$(win "$engine/Setup.exe")" "$(win "$work/big.pkg")")"
-echo "unpacking = the 300 MB bundle's start less Setup.exe's; compare it with the bare copy"
+echo "of which the system's $(bench_run hash "$rounds" "$(win "$engine/Setup.exe")" "$(win "$work/big.pkg")")"
+echo "unpacking = the 300 MB bundle's start less Setup.exe's: the check and then a copy"

@@ -60,6 +60,7 @@ typedef BOOL(WINAPI* DestroyHashProc)(HCRYPTHASH);
 typedef BOOL(WINAPI* GenRandomProc)(HCRYPTPROV, DWORD, BYTE*);
 
 static MessageBoxProc message_box;
+static HCRYPTPROV provider;
 static AcquireContextProc acquire_context;
 static ReleaseContextProc release_context;
 static CreateHashProc create_hash;
@@ -109,10 +110,10 @@ static HMODULE LoadSystemLibrary(const wchar_t* name) {
                                                      : LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+/* user32 only when there is something to say: loading it sets up the window system, which a
+   good start never needs before Setup.exe does. */
 static BOOL LoadSystemRoutines(void) {
-  HMODULE user = LoadSystemLibrary(L"user32.dll");
   HMODULE advapi = LoadSystemLibrary(L"advapi32.dll");
-  if (user) message_box = (MessageBoxProc)(void*)GetProcAddress(user, "MessageBoxW");
   if (!advapi) return FALSE;
   acquire_context = (AcquireContextProc)(void*)GetProcAddress(advapi, "CryptAcquireContextW");
   release_context = (ReleaseContextProc)(void*)GetProcAddress(advapi, "CryptReleaseContext");
@@ -126,6 +127,8 @@ static BOOL LoadSystemRoutines(void) {
 }
 
 static void Tell(const wchar_t* text) {
+  HMODULE user = LoadSystemLibrary(L"user32.dll");
+  message_box = user ? (MessageBoxProc)(void*)GetProcAddress(user, "MessageBoxW") : NULL;
   if (message_box) message_box(NULL, text, kCaption, MB_ICONERROR);
 }
 
@@ -219,13 +222,11 @@ static BOOL FindPayload(HANDLE self, Layout* layout) {
 
 /* The SHA-256 of everything from Setup.exe's start to the trailer's digest matches it. */
 static BOOL PayloadIntact(HANDLE self, const Layout* layout) {
-  HCRYPTPROV provider = 0;
   HCRYPTHASH hash = 0;
   BYTE value[32];
   DWORD value_size = sizeof value, i;
   ULONGLONG left = layout->trailer_at + kBundleDigestAt - layout->setup_at;
   BOOL intact = FALSE;
-  if (!acquire_context(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return FALSE;
   if (create_hash(provider, CALG_SHA_256, 0, 0, &hash) && Seek(self, layout->setup_at)) {
     while (left > 0) {
       DWORD want = left < kPieceSize ? (DWORD)left : kPieceSize, got = 0;
@@ -238,7 +239,6 @@ static BOOL PayloadIntact(HANDLE self, const Layout* layout) {
     }
   }
   if (hash) destroy_hash(hash);
-  release_context(provider, 0);
   return intact;
 }
 
@@ -246,14 +246,12 @@ static BOOL PayloadIntact(HANDLE self, const Layout* layout) {
    is never taken. */
 static BOOL CreatePrivateFolder(void) {
   static const wchar_t digits[] = L"0123456789abcdef";
-  HCRYPTPROV provider = 0;
   DWORD n = GetTempPathW(MAX_PATH + 1, folder), attempt;
   BOOL made = FALSE;
   if (n == 0 || n > MAX_PATH) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (!acquire_context(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) return FALSE;
   for (attempt = 0; attempt < 16 && !made; ++attempt) {
     BYTE bytes[8];
     wchar_t name[24];
@@ -273,7 +271,6 @@ static BOOL CreatePrivateFolder(void) {
     /* Someone has the name already (or made it first): take another. */
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  release_context(provider, 0);
   return made;
 }
 
@@ -321,7 +318,11 @@ static int Run(void) {
   BOOL unpacked;
 
   RestrictLibrarySearch();
-  if (!LoadSystemRoutines()) return kExitCannotRun;
+  /* The system's SHA-256 and random source, one provider for both. */
+  if (!LoadSystemRoutines() || !acquire_context(&provider, NULL, NULL, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+    Tell(L"This installation program needs the system's cryptographic provider, which cannot be used.");
+    return kExitCannotRun;
+  }
   n = GetModuleFileNameW(NULL, self_path, kPathSize);
   if (n == 0 || n >= kPathSize) return kExitCannotRun;
   /* No one may change the bundle between the check and the unpacking. */
@@ -335,8 +336,12 @@ static int Run(void) {
     TellDamaged();
     return kExitDamaged;
   }
-  if (!CreatePrivateFolder()) {
+  unpacked = CreatePrivateFolder();
+  n = GetLastError();
+  release_context(provider, 0);
+  if (!unpacked) {
     CloseHandle(self);
+    SetLastError(n);
     TellFailure(L"The installation program cannot make its folder in the temporary folder.", GetLastError());
     return kExitCannotRun;
   }
