@@ -176,10 +176,15 @@ TEST_F(BundleTest, ACutOrChangedDownloadShowsTheMessageAndUnpacksNothing) {
   };
   const Case cases[] = {
       {"cut by one byte", whole.substr(0, whole.size() - 1)},
+      {"cut by the trailer's magic", whole.substr(0, whole.size() - 8)},
+      {"cut in the trailer's digest", whole.substr(0, whole.size() - 40)},
+      {"cut just before the trailer", whole.substr(0, whole.size() - 81)},
       {"cut in the package", whole.substr(0, whole.size() / 2)},
+      {"cut in Setup.exe", whole.substr(0, launcher_size + setup_size / 2)},
       {"a byte of the package flipped", flipped(launcher_size + setup_size + (whole.size() - launcher_size - setup_size) / 2)},
       {"a byte of Setup.exe flipped", flipped(launcher_size + setup_size / 2)},
       {"a byte of the trailer's sizes flipped", flipped(whole.size() - 80 + 24)},
+      {"a byte of the trailer's digest flipped", flipped(whole.size() - 80 + 40)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,20 +1,16 @@
 #include "tools/vpack/sha256.h"
 
-#include "core/util/exceptions.h"
-
-#ifdef _WIN32
 #include <windows.h>
 #include <wincrypt.h>
+
+#include "core/util/exceptions.h"
+
+// The AES provider hashes SHA-256 from Windows XP SP3 on; older headers do not name it.
 #ifndef CALG_SHA_256
 #define CALG_SHA_256 (ALG_CLASS_HASH | ALG_TYPE_ANY | 12)
 #endif
-#else
-#include <openssl/evp.h>
-#endif
 
 namespace vantrell::vpack {
-
-#ifdef _WIN32
 
 struct Sha256::State {
   HCRYPTPROV Provider = 0;
@@ -49,33 +45,5 @@ std::array<uint8_t, 32> Sha256::Finish() {
     throw EInOutError("SHA-256 failed");
   return value;
 }
-
-#else
-
-struct Sha256::State {
-  EVP_MD_CTX* Context = nullptr;
-};
-
-Sha256::Sha256() : state_(std::make_unique<State>()) {
-  state_->Context = EVP_MD_CTX_new();
-  if (!state_->Context || EVP_DigestInit_ex(state_->Context, EVP_sha256(), nullptr) != 1)
-    throw EInOutError("The system offers no SHA-256");
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(state_->Context); }
-
-void Sha256::Add(const void* bytes, size_t count) {
-  if (EVP_DigestUpdate(state_->Context, bytes, count) != 1) throw EInOutError("SHA-256 failed");
-}
-
-std::array<uint8_t, 32> Sha256::Finish() {
-  std::array<uint8_t, 32> value{};
-  unsigned int size = 0;
-  if (EVP_DigestFinal_ex(state_->Context, value.data(), &size) != 1 || size != value.size())
-    throw EInOutError("SHA-256 failed");
-  return value;
-}
-
-#endif
 
 }  // namespace vantrell::vpack
