@@ -22,7 +22,8 @@ if [ -z "${BUNDLE_BENCH_DISPLAY:-}" ]; then
   WINEPREFIX=$VANTRELL_WINEPREFIX wineserver -k 2>/dev/null || true
   BUNDLE_BENCH_DISPLAY=1 exec "$root/scripts/with-display.sh" "$0" "$@"
 fi
-win() { winepath -w "$1" 2>/dev/null; }
+# Wine's drive Z: is the root of this machine.
+win() { echo "Z:${1//\//\\}"; }
 bench_run() { "$root/scripts/wine-run.sh" "$bench" "$@" | tr -d '\r'; }
 
 echo "launcher: $(stat -c %s "$engine/BundleLauncher.exe") bytes (limit 49152)"

@@ -9,7 +9,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd)
 work=$build/bundle-signing
 rm -rf "$work" && mkdir -p "$work"
-windows() { winepath -w "$1" 2>/dev/null || echo "Z:${1//\//\\}"; }
+# Wine's drive Z: is the root of this machine.
+windows() { echo "Z:${1//\//\\}"; }
 
 export VANTRELL_WINE_TEMPLATE=$build/wine/template
 VANTRELL_WINEPREFIX=$build/wine/bundle-signing-vpack \
