@@ -265,8 +265,10 @@ static BOOL CreatePrivateFolder(void) {
     }
     name[18] = 0;
     folder[n] = 0;
-    Append(folder, MAX_PATH + 32, name);
-    Append(folder, MAX_PATH + 32, L".tmp\\");
+    if (!Append(folder, MAX_PATH + 32, name) || !Append(folder, MAX_PATH + 32, L".tmp\\")) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      break;
+    }
     made = CreateDirectoryW(folder, NULL);
     /* Someone has the name already (or made it first): take another. */
     if (!made && GetLastError() != ERROR_ALREADY_EXISTS) break;
@@ -346,11 +348,10 @@ static int Run(void) {
     return kExitCannotRun;
   }
   setup_path[0] = package_path[0] = 0;
-  Append(setup_path, MAX_PATH + 48, folder);
-  Append(setup_path, MAX_PATH + 48, L"Setup.exe");
-  Append(package_path, MAX_PATH + 48, folder);
-  Append(package_path, MAX_PATH + 48, L"Setup.pkg");
-  unpacked = WritePart(self, layout.setup_at, layout.setup_size, setup_path) &&
+  unpacked = Append(setup_path, MAX_PATH + 48, folder) && Append(setup_path, MAX_PATH + 48, L"Setup.exe") &&
+             Append(package_path, MAX_PATH + 48, folder) && Append(package_path, MAX_PATH + 48, L"Setup.pkg");
+  if (!unpacked) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  unpacked = unpacked && WritePart(self, layout.setup_at, layout.setup_size, setup_path) &&
              WritePart(self, layout.package_at, layout.package_size, package_path);
   n = GetLastError();
   CloseHandle(self);
