@@ -6,6 +6,8 @@ set -euo pipefail
 native=(build-essential cmake ninja-build pkg-config git
         zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
         libtomlplusplus-dev libcli11-dev libdeflate-dev
+        # libssl-dev: SHA-256 of the bundles vpack writes; openssl and osslsigncode sign one in the tests.
+        libssl-dev openssl osslsigncode
         clang libclang-rt-14-dev
         g++-mingw-w64-i686 libz-mingw-w64-dev
         xvfb imagemagick x11-utils xdotool

@@ -14,6 +14,7 @@
 #include "core/script/setup_script.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
+#include "tools/vpack/bundle.h"
 #include "tools/vpack/compressor.h"
 #include "tools/vpack/file_info.h"
 #include "tools/vpack/plan.h"
@@ -148,6 +149,17 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   };
   check_volume(output);  // before anything is read or compressed
   volume_names.clear();
+  const std::string bundle = options.Bundle.empty() ? manifest.Bundle : options.Bundle;
+  std::optional<BundleParts> bundle_parts;
+  if (!bundle.empty()) {
+    if (volume_size > 0)
+      throw ManifestError({"the bundle " + bundle + " carries one package file, and this package is split into volumes of " +
+                           std::to_string(volume_size) + " bytes; set [package] volume_size = 0 (or --volume-size 0) to bundle it"});
+    if (fs::path(bundle).lexically_normal() == fs::path(output).lexically_normal())
+      throw ManifestError({"the bundle and the package cannot both be " + output});
+    inputs.Check(bundle, {});
+    bundle_parts = FindBundleParts(output);
+  }
   const int level = options.Level.value_or(manifest.Level);
   if (level < 1 || level > kHighestLevel) throw ManifestError({"the level must lie between 1 and 12"});
   if (level > 9 && !HighLevelsAvailable()) CompressHighLevel({}, level);
@@ -238,6 +250,10 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
     PatchVolumes(writer.TemporaryNames(), volume_size, position, bytes);
   PatchVolumes(writer.TemporaryNames(), volume_size, arrays_at, EncodeDataFileArrays(arrays));
   result.Volumes = writer.Commit();
+  if (bundle_parts) {
+    result.Bundle = bundle;
+    result.BundleSize = WriteBundle(*bundle_parts, bundle).Size;
+  }
   for (size_t i = 0; i < n; ++i)
     result.DataFiles.push_back(
         {plan.DataFiles[i].Name, arrays.DataFilePositions[i], arrays.DataFileSizes[i], arrays.DataFileCrcs[i]});

@@ -15,6 +15,7 @@ struct BuildOptions {
   std::string Output;          // empty: the manifest's
   std::optional<int32_t> VolumeSize;  // empty: the manifest's
   std::optional<int> Level;    // empty: the manifest's
+  std::string Bundle;          // the one-file program to write too; empty: the manifest's (none)
   int Threads = 0;             // 0: every core
   // The largest package the engine addresses (positions are signed 32-bit); tests lower it.
   uint64_t MaxPackageSize = 0x7FFFFFFF;
@@ -35,11 +36,15 @@ struct BuildResult {
   uint64_t ScriptEnd = 0;  // where the first entry may start
   std::vector<BuiltDataFile> DataFiles;
   std::vector<std::string> Warnings;
+  std::string Bundle;  // the bundle written, if any
+  uint64_t BundleSize = 0;
 };
 
 // Throws ManifestError for a manifest the engine could not use or an output that would overwrite
 // an input of the build (by file identity, whatever its name) or be taken for a later volume, and
-// EInOutError for files that cannot be read or written. The volumes are written under temporary
+// EInOutError for files that cannot be read or written. With a bundle, also refuses a package
+// split into volumes (a bundle carries one file) and a missing launcher or Setup.exe, before
+// anything is built; the bundle is written after the package is complete. The volumes are written under temporary
 // names and renamed into place when all are complete: a failed build leaves the previous package
 // as it was.
 BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options);

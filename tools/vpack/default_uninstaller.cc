@@ -44,4 +44,18 @@ std::optional<std::string> DefaultUninstallerPath() {
   return std::nullopt;
 }
 
+std::optional<std::string> ShippedProgramPath(const char* file_name, const char* variable) {
+  if (const char* named = std::getenv(variable)) {
+    if (IsFile(named)) return std::string(named);
+    return std::nullopt;
+  }
+  const fs::path beside = RunningProgram().parent_path() / file_name;
+  if (IsFile(beside)) return beside.string();
+#ifdef VANTRELL_SHIPPED_DIR
+  const fs::path built = fs::path(VANTRELL_SHIPPED_DIR) / file_name;
+  if (IsFile(built)) return built.string();
+#endif
+  return std::nullopt;
+}
+
 }  // namespace vantrell::vpack

@@ -14,4 +14,9 @@ inline constexpr const char* kUninstallerVariable = "VPACK_UNINSTALLER";
 // configure time (VANTRELL_DEFAULT_UNINSTALLER). Nothing when none of them exists.
 std::optional<std::string> DefaultUninstallerPath();
 
+// Another program of the Windows build (such as "Setup.exe"), found in the same order: the file
+// that `variable` names, `file_name` beside the running program, then in the folder of the
+// Windows build's programs that this tree made (VANTRELL_SHIPPED_DIR).
+std::optional<std::string> ShippedProgramPath(const char* file_name, const char* variable);
+
 }  // namespace vantrell::vpack

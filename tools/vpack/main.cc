@@ -28,11 +28,12 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;    // a refused manifest, an unreadable or damaged package
 constexpr int kUsage = 2;     // wrong command line (CLI11 reports these itself)
 
-int Build(const std::string& manifest_path, const std::string& output, const std::string& volume_size, int level,
-          int jobs, bool quiet) {
+int Build(const std::string& manifest_path, const std::string& output, const std::string& bundle,
+          const std::string& volume_size, int level, int jobs, bool quiet) {
   Manifest manifest = LoadManifest(manifest_path);
   BuildOptions options;
   options.Output = output;
+  options.Bundle = bundle;
   if (!volume_size.empty()) {
     std::optional<int64_t> size = ParseByteSize(volume_size);
     if (!size || *size < 0 || *size > INT32_MAX) throw ManifestError({"--volume-size: not a size: " + volume_size});
@@ -50,6 +51,7 @@ int Build(const std::string& manifest_path, const std::string& output, const std
     if (result.Volumes.size() > 1) std::cout << ", " << result.Volumes.size() << " volumes";
     std::cout << ":\n";
     for (const std::string& v : result.Volumes) std::cout << "  " << v << "\n";
+    if (!result.Bundle.empty()) std::cout << "wrote the bundle, " << result.BundleSize << " bytes:\n  " << result.Bundle << "\n";
   }
   return kOk;
 }
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "Print only warnings and errors");
 
-  std::string manifest, output, volume_size;
+  std::string manifest, output, bundle, volume_size;
   int level = 0;
   int jobs = 0;
   CLI::App* build = app.add_subcommand("build", "Build a package from a TOML manifest");
@@ -118,6 +120,9 @@ int main(int argc, char** argv) {
                   "List the languages of the message tables vpack ships (for [package] language)")
       ->excludes(manifest_option);
   build->add_option("-o,--output", output, "The package file (default: the manifest's [package] output)");
+  build->add_option("--bundle", bundle,
+                    "Also write FILE.exe, one Windows program that carries Setup.exe and the package "
+                    "(default: the manifest's [package] bundle)");
   build->add_option("--volume-size", volume_size, "Bytes per volume, such as 1440K; 0 makes one file");
   build->add_option("-l,--level", level,
                     std::string("Compression level: 1 to 9 with zlib") +
@@ -156,7 +161,7 @@ int main(int argc, char** argv) {
 
   try {
     if (*build && list_languages) return ListLanguages();
-    if (*build) return Build(manifest, output, volume_size, level, jobs, quiet);
+    if (*build) return Build(manifest, output, bundle, volume_size, level, jobs, quiet);
     if (*inspect) return Inspect(package, json);
     if (*verify) return Verify(package, jobs, quiet);
     if (*extract) return Extract(package, dir, check_crc, jobs, quiet);

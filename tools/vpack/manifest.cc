@@ -4,8 +4,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
+#include <string_view>
 
 #define TOML_HEADER_ONLY 1
 #define TOML_EXCEPTIONS 1
@@ -24,6 +24,12 @@ namespace fs = std::filesystem;
 namespace vantrell::vpack {
 
 namespace {
+
+const std::vector<const char*>& AllowedKeys(const char* label) {
+  for (const ManifestTable& table : ManifestTables())
+    if (std::string_view(table.Label) == label) return table.Keys;
+  throw std::logic_error(std::string("no manifest table ") + label);
+}
 
 std::string JoinProblems(const std::vector<std::string>& problems) {
   std::string text;
@@ -46,8 +52,9 @@ class Reader {
     problems.push_back(place + ": " + (where.empty() ? "" : where + ": ") + message);
   }
 
-  void CheckKeys(const toml::table& table, std::initializer_list<const char*> allowed,
-                 const std::string& where) {
+  // The keys that ManifestTables() allows in the table named `label`.
+  void CheckKeys(const toml::table& table, const char* label, const std::string& where) {
+    const std::vector<const char*>& allowed = AllowedKeys(label);
     for (auto&& [key, node] : table) {
       bool known = false;
       for (const char* a : allowed) known |= key.str() == a;
@@ -225,7 +232,7 @@ class Reader {
     if (node->is_string()) return File(node, nullptr, node->as_string()->get(), w);
     if (node->is_table()) {
       const toml::table& ft = *node->as_table();
-      CheckKeys(ft, {"source", "name"}, w);
+      CheckKeys(ft, "file table", w);
       return File(node, &ft, ft["source"].value_or(std::string()), w);
     }
     Problem(node, w, "must be a file path or a table with 'source'");
@@ -239,7 +246,7 @@ class Reader {
       return;
     }
     std::string w = "[product]";
-    CheckKeys(*t, {"publisher", "publisher_url", "name", "url", "version", "release_date", "info"}, w);
+    CheckKeys(*t, "[product]", w);
     m.PublisherName = Text(*t, "publisher", w);
     m.PublisherUrl = Text(*t, "publisher_url", w);
     m.ProductName = Text(*t, "name", w);
@@ -261,7 +268,7 @@ class Reader {
   void ReadFiles(const toml::table& root, Manifest& m) {
     const toml::table* t = Table(root, "files", "");
     if (!t) return;
-    CheckKeys(*t, {"icon", "readme", "license", "support_library"}, "[files]");
+    CheckKeys(*t, "[files]", "[files]");
     m.Icon = HeaderFile(*t, "icon", "[files]");
     m.Readme = HeaderFile(*t, "readme", "[files]");
     m.License = HeaderFile(*t, "license", "[files]");
@@ -271,7 +278,7 @@ class Reader {
   void ReadFolders(const toml::table& root, Manifest& m) {
     const toml::table* t = Table(root, "folders", "");
     if (!t) return;
-    CheckKeys(*t, {"application", "common", "program_menu"}, "[folders]");
+    CheckKeys(*t, "[folders]", "[folders]");
     m.AppFolder = Text(*t, "application", "[folders]");
     m.AppCommonFolder = Text(*t, "common", "[folders]");
     m.AppMenuFolder = Text(*t, "program_menu", "[folders]");
@@ -281,7 +288,7 @@ class Reader {
     const toml::table* t = Table(bg, key, where);
     if (!t) return font;
     std::string w = where + " " + key;
-    CheckKeys(*t, {"name", "size", "color", "bold", "italic", "underline", "strikeout"}, w);
+    CheckKeys(*t, "font table", w);
     font.Name = Text(*t, "name", w, font.Name);
     font.Size = static_cast<uint8_t>(Integer(*t, "size", w, font.Size, 1, 255));
     font.Color = Colour(*t, "color", w, font.Color);
@@ -298,10 +305,7 @@ class Reader {
     const toml::table* t = Table(root, "background", "");
     if (!t) return;
     std::string w = "[background]";
-    CheckKeys(*t, {"enabled", "picture", "picture_transparent", "top_text", "bottom_text", "top_color",
-                   "bottom_color", "top_shadow", "bottom_shadow", "top_shadow_color",
-                   "bottom_shadow_color", "top_font", "bottom_font"},
-              w);
+    CheckKeys(*t, "[background]", w);
     m.BackgroundEnabled = Bool(*t, "enabled", w, true);
     TBackgroundSettings& s = m.Background;
     s.BackgroundTopColor = Colour(*t, "top_color", w, 0x00800000);
@@ -362,7 +366,7 @@ class Reader {
                       const std::string& where) {
     std::string source = ft["source"].value_or(std::string());
     std::string w = where + ", file '" + source + "'";
-    CheckKeys(ft, {"source", "name", "id", "replace", "self_register", "version"}, w);
+    CheckKeys(ft, "[[component.folder.file]]", w);
     std::optional<SourceFile> f = File(node, &ft, source, w);
     ManifestFile mf;
     mf.ReplaceMode = ReplaceMode(ft, w);
@@ -462,7 +466,7 @@ class Reader {
     ManifestComponent c;
     std::string name_utf8 = t["name"].value_or(std::string());
     c.Where = "component " + std::to_string(number) + " '" + name_utf8 + "'";
-    CheckKeys(t, {"name", "description", "optional", "selected", "depends", "folder"}, c.Where);
+    CheckKeys(t, "[[component]]", c.Where);
     c.Name = Text(t, "name", c.Where);
     if (c.Name.empty()) Problem(node, c.Where, "the component has no 'name'");
     c.Description = Text(t, "description", c.Where);
@@ -483,7 +487,7 @@ class Reader {
       ManifestFolder folder;
       std::string path_utf8 = ft["path"].value_or(std::string());
       folder.Where = c.Where + ", folder '" + path_utf8 + "'";
-      CheckKeys(ft, {"path", "file", "tree", "shortcut", "url"}, folder.Where);
+      CheckKeys(ft, "[[component.folder]]", folder.Where);
       folder.Path = Text(ft, "path", folder.Where);
       std::replace(folder.Path.begin(), folder.Path.end(), '/', '\\');
       while (folder.Path.size() > 1 && folder.Path.back() == '\\') folder.Path.pop_back();
@@ -497,7 +501,7 @@ class Reader {
         ManifestShortcut s;
         s.Target = Text(st, "target", folder.Where);
         s.Where = folder.Where + ", shortcut '" + st["name"].value_or(st["target"].value_or(std::string())) + "'";
-        CheckKeys(st, {"target", "name", "description", "arguments", "icon"}, s.Where);
+        CheckKeys(st, "[[component.folder.shortcut]]", s.Where);
         std::replace(s.Target.begin(), s.Target.end(), '/', '\\');
         s.Name = Text(st, "name", s.Where);
         s.Description = Text(st, "description", s.Where);
@@ -510,7 +514,7 @@ class Reader {
       const toml::table& ut = *ut_ptr;
         ManifestUrl u;
         u.Where = folder.Where + ", internet shortcut '" + ut["name"].value_or(std::string()) + "'";
-        CheckKeys(ut, {"url", "name"}, u.Where);
+        CheckKeys(ut, "[[component.folder.url]]", u.Where);
         u.URL = Text(ut, "url", u.Where);
         u.Name = Text(ut, "name", u.Where);
         if (u.URL.empty()) Problem(unode, u.Where, "the internet shortcut has no 'url'");
@@ -533,7 +537,7 @@ class Reader {
       ManifestRegistryKey k;
       std::string key_utf8 = t["key"].value_or(std::string());
       k.Where = "registry key " + std::to_string(++number) + " '" + key_utf8 + "'";
-      CheckKeys(t, {"root", "key", "value"}, k.Where);
+      CheckKeys(t, "[[registry]]", k.Where);
       std::string root_name = Text(t, "root", k.Where);
       std::string folded = FoldCase(root_name);
       if (folded == "hkey_current_user" || folded == "hkcu") k.Root = kCurrentUserName;
@@ -545,7 +549,7 @@ class Reader {
       const toml::table& vt = *vt_ptr;
         ManifestRegistryValue v;
         v.Where = k.Where + ", value '" + vt["name"].value_or(std::string()) + "'";
-        CheckKeys(vt, {"name", "string", "dword", "record"}, v.Where);
+        CheckKeys(vt, "[[registry.value]]", v.Where);
         v.Name = Text(vt, "name", v.Where);
         int kinds = 0;
         if (vt.get("string")) {
@@ -574,7 +578,7 @@ class Reader {
       const toml::table& t = *t_ptr;
       ManifestFileType ft;
       ft.Where = "file type '" + t["extension"].value_or(std::string()) + "'";
-      CheckKeys(t, {"extension", "description", "icon", "icon_index", "action"}, ft.Where);
+      CheckKeys(t, "[[file_type]]", ft.Where);
       ft.Extension = Text(t, "extension", ft.Where);
       if (ft.Extension.size() < 2 || ft.Extension[0] != '.')
         Problem(node, ft.Where, "'extension' must begin with a point, such as \".abc\"");
@@ -585,7 +589,7 @@ class Reader {
       const toml::table& at = *at_ptr;
         ManifestAction a;
         a.Where = ft.Where + ", verb '" + at["verb"].value_or(std::string()) + "'";
-        CheckKeys(at, {"verb", "program", "parameters"}, a.Where);
+        CheckKeys(at, "[[file_type.action]]", a.Where);
         a.Verb = Text(at, "verb", a.Where);
         a.Program = Text(at, "program", a.Where);
         a.Parameters = Text(at, "parameters", a.Where, "\"%1\"");
@@ -605,7 +609,7 @@ class Reader {
       p.Program = Ansi(node, p.Where, "the program", node->as_string()->get());
     } else if (node->is_table()) {
       const toml::table& pt = *node->as_table();
-      CheckKeys(pt, {"program", "parameters"}, p.Where);
+      CheckKeys(pt, "program table", p.Where);
       p.Program = Text(pt, "program", p.Where);
       p.Parameters = Text(pt, "parameters", p.Where);
     } else {
@@ -620,9 +624,7 @@ class Reader {
     const toml::table* t = Table(root, "finish", "");
     if (!t) return;
     std::string w = "[finish]";
-    CheckKeys(*t, {"restart", "open_program_menu", "show_completion_page", "uninstaller_shortcut", "run",
-                   "log_program"},
-              w);
+    CheckKeys(*t, "[finish]", w);
     m.Restart = Bool(*t, "restart", w, false);
     m.OpenProgramMenu = Bool(*t, "open_program_menu", w, false);
     m.ShowCompletionPage = Bool(*t, "show_completion_page", w, false);
@@ -637,8 +639,12 @@ class Reader {
     const toml::table* t = Table(root, "package", "");
     if (!t) return;
     std::string w = "[package]";
-    CheckKeys(*t, {"output", "volume_size", "level", "language", "messages", "uninstaller", "file_time"}, w);
+    CheckKeys(*t, "[package]", w);
     if (auto out = (*t)["output"].value<std::string>()) m.Output = Absolute(*out);
+    if (const toml::node* v = t->get("bundle")) {
+      if (v->is_string() && !v->as_string()->get().empty()) m.Bundle = Absolute(v->as_string()->get());
+      else Problem(v, w, "'bundle' must be the path of the program to write, such as \"DemoSetup.exe\"");
+    }
     if (const toml::node* v = t->get("volume_size")) {
       std::optional<int64_t> size;
       if (v->is_integer()) size = v->as_integer()->get();
@@ -692,6 +698,35 @@ class Reader {
 
 }  // namespace
 
+const std::vector<ManifestTable>& ManifestTables() {
+  static const std::vector<ManifestTable> tables = {
+      {"top level", {"product", "files", "folders", "background", "component", "registry", "file_type", "finish",
+                     "package"}},
+      {"[product]", {"publisher", "publisher_url", "name", "url", "version", "release_date", "info"}},
+      {"[files]", {"icon", "readme", "license", "support_library"}},
+      {"file table", {"source", "name"}},
+      {"[folders]", {"application", "common", "program_menu"}},
+      {"[background]", {"enabled", "picture", "picture_transparent", "top_text", "bottom_text", "top_color",
+                        "bottom_color", "top_shadow", "bottom_shadow", "top_shadow_color", "bottom_shadow_color",
+                        "top_font", "bottom_font"}},
+      {"font table", {"name", "size", "color", "bold", "italic", "underline", "strikeout"}},
+      {"[[component]]", {"name", "description", "optional", "selected", "depends", "folder"}},
+      {"[[component.folder]]", {"path", "file", "tree", "shortcut", "url"}},
+      {"[[component.folder.file]]", {"source", "name", "id", "replace", "self_register", "version"}},
+      {"[[component.folder.shortcut]]", {"target", "name", "description", "arguments", "icon"}},
+      {"[[component.folder.url]]", {"url", "name"}},
+      {"[[registry]]", {"root", "key", "value"}},
+      {"[[registry.value]]", {"name", "string", "dword", "record"}},
+      {"[[file_type]]", {"extension", "description", "icon", "icon_index", "action"}},
+      {"[[file_type.action]]", {"verb", "program", "parameters"}},
+      {"[finish]", {"restart", "open_program_menu", "show_completion_page", "uninstaller_shortcut", "run",
+                    "log_program"}},
+      {"program table", {"program", "parameters"}},
+      {"[package]", {"output", "bundle", "volume_size", "level", "language", "messages", "uninstaller", "file_time"}},
+  };
+  return tables;
+}
+
 ManifestError::ManifestError(std::vector<std::string> problems)
     : std::runtime_error(JoinProblems(problems)), problems_(std::move(problems)) {}
 
@@ -727,9 +762,7 @@ Manifest ParseManifest(const std::string& toml_text, const std::string& path, co
   Manifest m;
   m.Path = path;
   m.BaseDir = base_dir;
-  reader.CheckKeys(root, {"product", "files", "folders", "background", "component", "registry", "file_type",
-                          "finish", "package"},
-                   "");
+  reader.CheckKeys(root, "top level", "");
   reader.ReadLanguage(root, m);
   reader.ReadProduct(root, m);
   reader.ReadFiles(root, m);

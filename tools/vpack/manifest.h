@@ -148,10 +148,20 @@ struct Manifest {
   std::string MessagesText;  // ANSI, one message per line; empty: the default English table
   std::string MessagesWhere;
   std::string Output;        // absolute path; empty: beside the manifest, named after it
+  std::string Bundle;        // absolute path of the one-file program to write too; empty: none
   int32_t VolumeSize = 0;
   int Level = 9;
   std::optional<uint32_t> FileTime;  // DOS date-time for every file instead of its own
 };
+
+// A table of the manifest as the reader names it ("[product]", "[[component.folder]]", or
+// "file table" for the form of a file given as a table), with every key it accepts there.
+struct ManifestTable {
+  const char* Label;
+  std::vector<const char*> Keys;
+};
+// Every table the reader knows; it refuses any other key.
+const std::vector<ManifestTable>& ManifestTables();
 
 // Reads and checks the manifest's form (types, unknown keys, texts). Throws ManifestError.
 Manifest LoadManifest(const std::string& path);

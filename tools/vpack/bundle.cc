@@ -1,0 +1,154 @@
+#include "tools/vpack/bundle.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/util/exceptions.h"
+#include "tools/bundle/bundle_trailer.h"
+#include "tools/vpack/default_uninstaller.h"
+#include "tools/vpack/manifest.h"
+#include "tools/vpack/sha256.h"
+
+namespace fs = std::filesystem;
+
+namespace vantrell::vpack {
+namespace {
+
+constexpr size_t kPiece = 1 << 20;
+
+uint32_t U32(const std::string& bytes, size_t at) {
+  if (at + 4 > bytes.size()) return 0;
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) | static_cast<uint8_t>(bytes[at + 1]) << 8 |
+         static_cast<uint8_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+void PutU64(std::string& to, uint64_t value) {
+  for (int i = 0; i < 8; ++i) to += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+void PutU32(std::string& to, uint32_t value) {
+  for (int i = 0; i < 4; ++i) to += static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
+std::string ReadLauncher(const std::string& path) {
+  std::ifstream in(fs::path(path), std::ios::binary);
+  if (!in) throw EInOutError("Cannot open " + path);
+  std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw EInOutError("Cannot read " + path);
+  // A plain 32-bit program without a certificate table: the bundle as a whole is what gets signed.
+  const uint32_t pe = U32(image, 0x3c);
+  const bool plain = image.size() > 0x40 && image.compare(0, 2, "MZ") == 0 && U32(image, pe) == 0x4550 &&
+                     (U32(image, pe + 24) & 0xFFFF) == 0x10b && U32(image, pe + 24 + 128) == 0 &&
+                     U32(image, pe + 24 + 132) == 0;
+  if (!plain) throw ManifestError({"the launcher " + path + " is not an unsigned 32-bit Windows program"});
+  return image;
+}
+
+// Output that removes its temporary file unless it was completed.
+class BundleFile {
+ public:
+  explicit BundleFile(const std::string& output) : output_(output), temporary_(output + ".part") {
+    file_ = std::fopen(temporary_.c_str(), "wb");
+    if (!file_) throw EInOutError("Cannot create " + temporary_);
+  }
+  ~BundleFile() {
+    if (file_) std::fclose(file_);
+    if (!done_) std::remove(temporary_.c_str());
+  }
+  void Write(const void* bytes, size_t count) {
+    if (count && std::fwrite(bytes, 1, count, file_) != count) throw EInOutError("Cannot write " + temporary_);
+    size_ += count;
+  }
+  // Appends the whole of `path`, adding it to `digest`; returns its length.
+  uint64_t Append(const std::string& path, Sha256& digest, std::vector<char>& piece) {
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw EInOutError("Cannot open " + path);
+    uint64_t length = 0;
+    size_t n;
+    while ((n = std::fread(piece.data(), 1, piece.size(), in)) > 0) {
+      digest.Add(piece.data(), n);
+      Write(piece.data(), n);
+      length += n;
+    }
+    const bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) throw EInOutError("Cannot read " + path);
+    return length;
+  }
+  uint64_t Size() const { return size_; }
+  void Commit() {
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!closed) throw EInOutError("Cannot write " + temporary_);
+    std::error_code ec;
+    fs::rename(temporary_, output_, ec);
+    if (ec) throw EInOutError("Cannot rename " + temporary_ + " to " + output_ + ": " + ec.message());
+    done_ = true;
+  }
+
+ private:
+  std::string output_, temporary_;
+  std::FILE* file_ = nullptr;
+  uint64_t size_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+BundleParts FindBundleParts(const std::string& package) {
+  BundleParts parts;
+  parts.Package = package;
+  std::vector<std::string> missing;
+  if (auto launcher = ShippedProgramPath("BundleLauncher.exe", kLauncherVariable)) parts.Launcher = *launcher;
+  else missing.push_back(std::string("BundleLauncher.exe (or name it in ") + kLauncherVariable + ")");
+  if (auto setup = ShippedProgramPath("Setup.exe", kSetupVariable)) parts.Setup = *setup;
+  else missing.push_back(std::string("Setup.exe (or name it in ") + kSetupVariable + ")");
+  if (!missing.empty()) {
+    std::vector<std::string> problems;
+    for (const std::string& m : missing)
+      problems.push_back("a bundle needs " + m + " from the Windows build beside vpack; it was not found");
+    throw ManifestError(problems);
+  }
+  return parts;
+}
+
+BundleResult WriteBundle(const BundleParts& parts, const std::string& output) {
+  std::error_code ec;
+  for (const std::string& part : {parts.Launcher, parts.Setup, parts.Package})
+    if (fs::path(part).lexically_normal() == fs::path(output).lexically_normal() || fs::equivalent(part, output, ec))
+      throw ManifestError({"the bundle " + output + " would overwrite " + part + ", which it is made of"});
+  std::string image = ReadLauncher(parts.Launcher);
+  image.resize((image.size() + kBundleAlignment - 1) / kBundleAlignment * kBundleAlignment, '\0');
+
+  if (fs::path parent = fs::path(output).parent_path(); !parent.empty()) fs::create_directories(parent);
+  BundleFile file(output);
+  file.Write(image.data(), image.size());
+  Sha256 digest;
+  std::vector<char> piece(kPiece);
+  BundleResult result;
+  result.SetupAt = file.Size();
+  const uint64_t setup_size = file.Append(parts.Setup, digest, piece);
+  result.PackageAt = file.Size();
+  const uint64_t package_size = file.Append(parts.Package, digest, piece);
+  if (setup_size == 0 || package_size == 0) throw EInOutError("A bundle cannot carry an empty file");
+
+  // Zero bytes up to the alignment, so that the file, trailer included, stays a multiple of it.
+  std::string tail(static_cast<size_t>((kBundleAlignment - file.Size() % kBundleAlignment) % kBundleAlignment), '\0');
+  PutU64(tail, result.SetupAt);
+  PutU64(tail, setup_size);
+  PutU64(tail, result.PackageAt);
+  PutU64(tail, package_size);
+  digest.Add(tail.data(), tail.size());
+  for (uint8_t byte : digest.Finish()) tail += static_cast<char>(byte);
+  PutU32(tail, kBundleFormat);
+  PutU32(tail, kBundleTrailerSize);
+  tail.append(kBundleMagic, kBundleMagicSize);
+  file.Write(tail.data(), tail.size());
+  result.Size = file.Size();
+  file.Commit();
+  return result;
+}
+
+}  // namespace vantrell::vpack
