@@ -9,6 +9,7 @@
 #include "core/util/exceptions.h"
 #include "tools/vpack/builder.h"
 #include "tools/vpack/compressor.h"
+#include "tools/vpack/diff.h"
 #include "tools/vpack/extract.h"
 #include "tools/vpack/inspect.h"
 #include "tools/vpack/manifest.h"
@@ -62,6 +63,14 @@ int Inspect(const std::string& package, bool json) {
   return kOk;
 }
 
+int Diff(const std::string& old_package, const std::string& new_package, bool json) {
+  std::unique_ptr<OpenedPackage> o = OpenPackage(old_package);
+  std::unique_ptr<OpenedPackage> n = OpenPackage(new_package);
+  PackageDiff diff = DiffPackages(*o, *n);
+  std::cout << (json ? DiffJson(diff) : DiffText(diff));
+  return kOk;
+}
+
 int Verify(const std::string& package, int jobs, bool quiet) {
   ProgressBar bar("verifying");
   VerifyReport report = VerifyPackage(package, [&](uint64_t done, uint64_t total) { bar.Update(done, total); }, jobs);
@@ -102,7 +111,7 @@ int ListLanguages() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"vpack " "builds setup packages for the Vantrell Setup engine, and inspects, verifies and "
+  CLI::App app{"vpack " "builds setup packages for the Vantrell Setup engine, and inspects, compares, verifies and "
                "extracts them."};
   app.require_subcommand(1);
   app.fallthrough();  // -q may follow the subcommand
@@ -136,6 +145,12 @@ int main(int argc, char** argv) {
   inspect->add_option("package", package, "The package (volume 1)")->required();
   inspect->add_flag("--json", json, "Print JSON instead of text");
 
+  std::string new_package;
+  CLI::App* diff = app.add_subcommand("diff", "Show what installing NEW over an installation of OLD does");
+  diff->add_option("old", package, "The package installed now (volume 1)")->required();
+  diff->add_option("new", new_package, "The package installed over it (volume 1)")->required();
+  diff->add_flag("--json", json, "Print JSON instead of text");
+
   CLI::App* verify = app.add_subcommand("verify", "Check every block and entry of a package");
   verify->add_option("package", package, "The package (volume 1)")->required();
   verify->add_option("-j,--jobs", jobs, "Inflating threads (default: every core)")->check(CLI::Range(0, 1024));
@@ -163,6 +178,7 @@ int main(int argc, char** argv) {
     if (*build && list_languages) return ListLanguages();
     if (*build) return Build(manifest, output, bundle, volume_size, level, jobs, quiet);
     if (*inspect) return Inspect(package, json);
+    if (*diff) return Diff(package, new_package, json);
     if (*verify) return Verify(package, jobs, quiet);
     if (*extract) return Extract(package, dir, check_crc, jobs, quiet);
   } catch (const ManifestError& e) {
