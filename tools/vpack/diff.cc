@@ -1,5 +1,6 @@
 #include "tools/vpack/diff.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -433,8 +434,14 @@ std::string FactsJson(const std::optional<DiffFileFacts>& f) {
          ", \"replace_mode\": " + std::to_string(f->ReplaceMode) + "}";
 }
 
-void ItemsText(std::ostringstream& out, const char* title, const std::vector<ItemDiff>& items) {
+void ItemsText(std::ostringstream& out, const char* title, const std::vector<ItemDiff>& items,
+               const char* dropped_note) {
   out << "\n" << title << " (" << items.size() << ")\n";
+  for (const ItemDiff& i : items)
+    if (i.Change == ItemChange::Dropped && dropped_note) {
+      out << "  " << dropped_note << "\n";
+      break;
+    }
   for (const ItemDiff& i : items) {
     out << "  " << ItemChangeName(i.Change) << std::string(9 - ItemChangeName(i.Change).size(), ' ') << U(i.Key) << "\n";
     if (!i.Old.empty()) out << "           was " << U(i.Old) << "\n";
@@ -476,21 +483,19 @@ std::string DiffText(const PackageDiff& d) {
   for (const std::string& c : d.ComponentsGone) out << "  gone     " << U(c) << "\n";
   for (const std::string& c : d.ComponentsNew) out << "  new      " << U(c) << "\n";
 
-  // Grouped by component, then folder, in the order first met.
+  // Grouped by component, then folder, each in the order first met.
   out << "\nFiles\n";
+  std::vector<std::string> components;
   std::vector<std::pair<std::string, std::string>> groups;
-  for (const FileDiff& f : d.Files) {
-    std::pair<std::string, std::string> g{f.Component, f.Folder};
-    bool known = false;
-    for (const auto& h : groups) known = known || h == g;
-    if (!known) groups.push_back(g);
-  }
-  std::string component;
+  for (const FileDiff& f : d.Files)
+    if (std::find(components.begin(), components.end(), f.Component) == components.end())
+      components.push_back(f.Component);
+  for (const std::string& c : components)
+    for (const FileDiff& f : d.Files)
+      if (f.Component == c && std::find(groups.begin(), groups.end(), std::pair(c, f.Folder)) == groups.end())
+        groups.emplace_back(c, f.Folder);
   for (size_t k = 0; k < groups.size(); ++k) {
-    if (k == 0 || groups[k].first != component) {
-      component = groups[k].first;
-      out << "  " << U(component) << "\n";
-    }
+    if (k == 0 || groups[k].first != groups[k - 1].first) out << "  " << U(groups[k].first) << "\n";
     out << "    " << U(groups[k].second) << "\n";
     for (const FileDiff& f : d.Files) {
       if (f.Component != groups[k].first || f.Folder != groups[k].second) continue;
@@ -504,9 +509,11 @@ std::string DiffText(const PackageDiff& d) {
       if (!f.Reason.empty()) out << "                " << U(f.Reason) << "\n";
     }
   }
-  ItemsText(out, "Shortcuts", d.Shortcuts);
-  ItemsText(out, "Registry values", d.Registry);
-  ItemsText(out, "File types", d.FileTypes);
+  ItemsText(out, "Shortcuts", d.Shortcuts, nullptr);
+  ItemsText(out, "Registry values", d.Registry,
+            "(a dropped value stays set and recorded in the log: the uninstaller removes it)");
+  ItemsText(out, "File types", d.FileTypes,
+            "(a dropped type stays registered and its block stays in the log: the uninstaller restores it)");
   return out.str();
 }
 
