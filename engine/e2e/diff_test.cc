@@ -1,11 +1,14 @@
 // vpack diff against a real update: the demo installed, then a changed demo over it through the
-// wizard; every file the diff says is added, removed or kept is so on the machine afterwards.
+// wizard; every file the diff says is added, removed or kept is so on the machine afterwards, and
+// nothing else appears or goes.
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/files/file_decision.h"
+#include "core/util/ansi_case.h"
 #include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
@@ -46,6 +49,33 @@ std::string OnThisMachine(const std::string& path) {
   for (const auto& [token, folder] : folders)
     if (path.starts_with(token)) return folder + path.substr(std::string(token).size());
   return path;
+}
+
+// Every file below `folder`, with its full path in upper case.
+void ListFiles(const std::string& folder, std::set<std::string>& files) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ListFiles(folder + "\\" + name, files);
+    } else {
+      files.insert(AnsiUpperCase(folder + "\\" + name));
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+// What the demo can leave on the machine: its folders, the desktop's link and the uninstaller.
+std::set<std::string> DemoFiles() {
+  const DemoPaths paths;
+  std::set<std::string> files;
+  for (const std::string& folder : {paths.App, paths.Common, paths.Menu}) ListFiles(folder, files);
+  for (const std::string& file : {paths.Desktop + "\\Vantrell Demo.lnk", paths.Uninstaller()})
+    if (Win32FileExists(file)) files.insert(AnsiUpperCase(file));
+  return files;
 }
 
 uint32_t FileCrc(const std::string& path) {
@@ -106,7 +136,22 @@ TEST_F(DiffTest, TheUpdateDoesWhatTheDiffSays) {
     const std::string path = OnThisMachine(f.Path);
     EXPECT_EQ(Win32FileExists(path), f.Change != vpack::FileChange::Added) << path << " after the first installation";
   }
+  const std::set<std::string> before = DemoFiles();
   ASSERT_NO_FATAL_FAILURE(Install(changed));
+  const std::set<std::string> after = DemoFiles();
+
+  // Nothing appears or goes that the diff does not name so.
+  std::set<std::string> added, removed;
+  for (const vpack::FileDiff& f : diff.Files) {
+    if (f.Change == vpack::FileChange::Added) added.insert(AnsiUpperCase(OnThisMachine(f.Path)));
+    if (f.Change == vpack::FileChange::Removed) removed.insert(AnsiUpperCase(OnThisMachine(f.Path)));
+  }
+  for (const std::string& file : after) {
+    if (!before.count(file)) EXPECT_TRUE(added.count(file)) << file << " appeared, the diff does not add it";
+  }
+  for (const std::string& file : before) {
+    if (!after.count(file)) EXPECT_TRUE(removed.count(file)) << file << " went, the diff does not remove it";
+  }
 
   size_t checked[6] = {};
   for (const vpack::FileDiff& f : diff.Files) {
@@ -114,10 +159,11 @@ TEST_F(DiffTest, TheUpdateDoesWhatTheDiffSays) {
     const std::string change = vpack::FileChangeName(f.Change);
     ++checked[static_cast<int>(f.Change)];
     EXPECT_EQ(Win32FileExists(path), f.Change != vpack::FileChange::Removed) << change << " " << path;
-    if (f.Change == vpack::FileChange::Added || f.Change == vpack::FileChange::Replaced)
+    if (f.Change == vpack::FileChange::Added || f.Change == vpack::FileChange::Replaced) {
       EXPECT_EQ(FileCrc(path), f.New->Crc) << change << " " << path;
-    if (f.Change == vpack::FileChange::Kept || f.Change == vpack::FileChange::Identical)
+    } else if (f.Change == vpack::FileChange::Kept || f.Change == vpack::FileChange::Identical) {
       EXPECT_EQ(FileCrc(path), f.Old->Crc) << change << " " << path;
+    }
   }
   // Every kind of change the pair has was looked at on the machine.
   for (vpack::FileChange c : {vpack::FileChange::Added, vpack::FileChange::Replaced, vpack::FileChange::Identical,
