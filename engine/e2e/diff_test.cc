@@ -146,12 +146,10 @@ TEST_F(DiffTest, TheUpdateDoesWhatTheDiffSays) {
     if (f.Change == vpack::FileChange::Added) added.insert(AnsiUpperCase(OnThisMachine(f.Path)));
     if (f.Change == vpack::FileChange::Removed) removed.insert(AnsiUpperCase(OnThisMachine(f.Path)));
   }
-  for (const std::string& file : after) {
-    if (!before.count(file)) EXPECT_TRUE(added.count(file)) << file << " appeared, the diff does not add it";
-  }
-  for (const std::string& file : before) {
-    if (!after.count(file)) EXPECT_TRUE(removed.count(file)) << file << " went, the diff does not remove it";
-  }
+  for (const std::string& file : after)
+    EXPECT_TRUE(before.count(file) || added.count(file)) << file << " appeared, the diff does not add it";
+  for (const std::string& file : before)
+    EXPECT_TRUE(after.count(file) || removed.count(file)) << file << " went, the diff does not remove it";
 
   size_t checked[6] = {};
   for (const vpack::FileDiff& f : diff.Files) {
