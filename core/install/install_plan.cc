@@ -163,4 +163,13 @@ std::vector<PreviousFile> PlanPreviousFiles(const TSortedStrings& old_files, con
   return plan;
 }
 
+PreviousFileStep PreviousFileRemovalStep(PreviousFileFate fate, bool counted, std::optional<uint32_t> count,
+                                         bool other_counts) {
+  if (fate != PreviousFileFate::Delete && fate != PreviousFileFate::CountOnly) return PreviousFileStep::Keep;
+  if (!counted) return fate == PreviousFileFate::Delete ? PreviousFileStep::Delete : PreviousFileStep::Keep;
+  if (!count) return PreviousFileStep::Keep;
+  if (*count > 1) return PreviousFileStep::LowerCount;
+  return other_counts ? PreviousFileStep::DropCount : PreviousFileStep::DropCountDelete;
+}
+
 }  // namespace vantrell

@@ -136,4 +136,18 @@ struct OwnPaths {
 std::vector<PreviousFile> PlanPreviousFiles(const TSortedStrings& old_files, const OwnPaths& own,
                                             const std::vector<std::string>& roots, const PathFacts& facts);
 
+// What the removal does with a previous file once its shared counts are looked up: `counted`
+// when a count names it (under any spelling), `count` the value of the one lowered (nullopt when
+// it is not a number: somebody's all the same), `other_counts` when another spelling holds one
+// too. A counted file goes only with its last count; an uncounted one only from inside a root.
+enum class PreviousFileStep {
+  Keep,             // nothing happens
+  LowerCount,       // the count is lowered by one, the file stays
+  DropCount,        // the last count goes, the file stays for the other spelling's
+  DropCountDelete,  // the last count goes, and the file with it
+  Delete,           // an uncounted file inside a root: deleted
+};
+PreviousFileStep PreviousFileRemovalStep(PreviousFileFate fate, bool counted, std::optional<uint32_t> count,
+                                         bool other_counts);
+
 }  // namespace vantrell

@@ -288,5 +288,32 @@ TEST(PreviousFiles, AFileThatOnlyStayedIsLoggedOnlyWhenItIsTheProducts) {
   for (const Case& c : cases) EXPECT_EQ(IsLoggedAsInstalled(c.File), c.Logged) << c.What;
 }
 
+TEST(PreviousFileRemovalStep, ACountedFileGoesOnlyWithItsLastCountAnUncountedOneOnlyFromARoot) {
+  using F = PreviousFileFate;
+  using S = PreviousFileStep;
+  struct Case {
+    const char* What;
+    F Fate;
+    bool Counted;
+    std::optional<uint32_t> Count;
+    bool OtherCounts;
+    S Step;
+  };
+  const Case cases[] = {
+      {"uncounted, inside a root", F::Delete, false, std::nullopt, false, S::Delete},
+      {"uncounted, below no root", F::CountOnly, false, std::nullopt, false, S::Keep},
+      {"carried", F::Carry, true, 1, false, S::Keep},
+      {"untouched", F::Untouched, false, std::nullopt, false, S::Keep},
+      {"the last count, inside a root", F::Delete, true, 1, false, S::DropCountDelete},
+      {"the last count, below no root", F::CountOnly, true, 1, false, S::DropCountDelete},
+      {"a count of zero is the last", F::CountOnly, true, 0, false, S::DropCountDelete},
+      {"another installation counts it too", F::Delete, true, 2, false, S::LowerCount},
+      {"another spelling still counts it", F::Delete, true, 1, true, S::DropCount},
+      {"a count that is no number", F::Delete, true, std::nullopt, false, S::Keep},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviousFileRemovalStep(c.Fate, c.Counted, c.Count, c.OtherCounts), c.Step) << c.What;
+}
+
 }  // namespace
 }  // namespace vantrell

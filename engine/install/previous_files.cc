@@ -58,25 +58,28 @@ std::vector<std::string> PreviousFileRemoval::CountNames(const PreviousFile& fil
 void PreviousFileRemoval::Remove(const PreviousFile& file) {
   if (file.Fate != PreviousFileFate::Delete && file.Fate != PreviousFileFate::CountOnly) return;
   std::vector<std::string> names = CountNames(file);
+  std::optional<uint32_t> count;
   if (!names.empty()) {
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegQueryValueExA(counts_.get(), names.front().c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) == ERROR_SUCCESS &&
+        type == REG_DWORD && size == sizeof value)
+      count = value;
+  }
+  const PreviousFileStep step = PreviousFileRemovalStep(file.Fate, !names.empty(), count, names.size() > 1);
+  if (step == PreviousFileStep::Keep) return;
+  if (step == PreviousFileStep::LowerCount) {
+    const DWORD lowered = *count - 1;
+    RegSetValueExA(counts_.get(), names.front().c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowered),
+                   sizeof lowered);
+    return;
+  }
+  if (step == PreviousFileStep::DropCount || step == PreviousFileStep::DropCountDelete) {
     const std::string& ours = names.front();
-    DWORD count = 0, size = sizeof count, type = 0;
-    // A count that is not a number is somebody's all the same: nothing is lowered, the file stays.
-    if (RegQueryValueExA(counts_.get(), ours.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&count), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof count)
-      return;
-    if (count > 1) {
-      --count;
-      RegSetValueExA(counts_.get(), ours.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
-      return;
-    }
     RegDeleteValueA(counts_.get(), ours.c_str());
     names_.erase(std::remove_if(names_.begin(), names_.end(), [&](const auto& n) { return n.second == ours; }),
                  names_.end());
-    if (names.size() > 1) return;  // another spelling still counts it
-  } else if (file.Fate != PreviousFileFate::Delete) {
-    return;
+    if (step == PreviousFileStep::DropCount) return;  // another spelling still counts it
   }
   DeleteOrSchedule(file.Resolved, wininit_path_);
 }

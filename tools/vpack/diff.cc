@@ -244,21 +244,24 @@ void DiffFiles(const Side& o, const Side& n, const std::vector<PreviousFile>& pr
     out.Files.push_back(std::move(d));
   }
   for (const PreviousFile& p : previous) {
+    if (p.Fate == PreviousFileFate::Carry) continue;
     // The old installation is the only one that counted its shared files, once per record.
-    size_t count = 0;
+    uint32_t count = 0;
     for (const TCopyData& r : o.Plan.CopyList) count += r.Shared && Side::Key(r.Destination) == Side::Key(p.Logged);
     FileDiff d;
-    d.Change = FileChange::Removed;
-    if (p.Fate == PreviousFileFate::Carry) continue;
-    if (p.Fate == PreviousFileFate::Untouched) {
-      d.Change = FileChange::Left;
-      d.Reason = "not a plain path of the machine: never touched";
-    } else if (count > 1) {
-      d.Change = FileChange::Left;
-      d.Reason = "its shared count drops to " + std::to_string(count - 1) + ": the file stays";
-    } else if (count == 0 && p.Fate == PreviousFileFate::CountOnly) {
-      d.Change = FileChange::Left;
-      d.Reason = "below none of the product's folders and not counted: the file stays";
+    d.Change = FileChange::Left;
+    switch (PreviousFileRemovalStep(p.Fate, count > 0, count, false)) {
+      case PreviousFileStep::Delete:
+      case PreviousFileStep::DropCountDelete: d.Change = FileChange::Removed; break;
+      case PreviousFileStep::LowerCount:
+        d.Reason = "its shared count drops to " + std::to_string(count - 1) + ": the file stays";
+        break;
+      case PreviousFileStep::DropCount:
+      case PreviousFileStep::Keep:
+        d.Reason = p.Fate == PreviousFileFate::Untouched
+                       ? "not a plain path of the machine: never touched"
+                       : "below none of the product's folders and not counted: the file stays";
+        break;
     }
     auto it = old_at.find(Side::Key(p.Logged));
     if (it != old_at.end()) d.Old = o.Facts(*it->second);
