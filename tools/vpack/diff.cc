@@ -227,7 +227,12 @@ FileDiff Decide(const DiffFileFacts& old_file, const DiffFileFacts& new_file) {
 
 void DiffFiles(const Side& o, const Side& n, const std::vector<PreviousFile>& previous, PackageDiff& out) {
   std::map<std::string, const TCopyData*> old_at;  // the last record placed at each path
-  for (const TCopyData& r : o.Plan.CopyList) old_at[Side::Key(r.Destination)] = &r;
+  // The old installation is the only one that counted its shared files, once per record.
+  std::map<std::string, uint32_t> counts;
+  for (const TCopyData& r : o.Plan.CopyList) {
+    old_at[Side::Key(r.Destination)] = &r;
+    if (r.Shared) ++counts[Side::Key(r.Destination)];
+  }
   for (const TCopyData& r : n.Plan.CopyList) {
     FileDiff d;
     auto it = old_at.find(Side::Key(r.Destination));
@@ -245,9 +250,8 @@ void DiffFiles(const Side& o, const Side& n, const std::vector<PreviousFile>& pr
   }
   for (const PreviousFile& p : previous) {
     if (p.Fate == PreviousFileFate::Carry) continue;
-    // The old installation is the only one that counted its shared files, once per record.
-    uint32_t count = 0;
-    for (const TCopyData& r : o.Plan.CopyList) count += r.Shared && Side::Key(r.Destination) == Side::Key(p.Logged);
+    auto counted = counts.find(Side::Key(p.Logged));
+    const uint32_t count = counted == counts.end() ? 0 : counted->second;
     FileDiff d;
     d.Change = FileChange::Left;
     switch (PreviousFileRemovalStep(p.Fate, count > 0, count, false)) {
@@ -272,9 +276,24 @@ void DiffFiles(const Side& o, const Side& n, const std::vector<PreviousFile>& pr
   }
 }
 
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+// One item per key (case-insensitive), in the order first met, with the text of the last: a
+// later value, link or type of the same name overwrites the earlier one.
+Items LastPerKey(const Items& items) {
+  Items unique;
+  std::map<std::string, size_t> at;
+  for (const auto& item : items) {
+    auto [it, added] = at.try_emplace(AnsiUpperCase(item.first), unique.size());
+    if (added) unique.push_back(item);
+    else unique[it->second].second = item.second;
+  }
+  return unique;
+}
+
 // Items keyed case-insensitively, compared by their text.
-void DiffItems(const std::vector<std::pair<std::string, std::string>>& old_items,
-               const std::vector<std::pair<std::string, std::string>>& new_items, std::vector<ItemDiff>& out) {
+void DiffItems(const Items& old_list, const Items& new_list, std::vector<ItemDiff>& out) {
+  const Items old_items = LastPerKey(old_list), new_items = LastPerKey(new_list);
   std::map<std::string, const std::pair<std::string, std::string>*> old_by_key, new_by_key;
   for (const auto& item : old_items) old_by_key[AnsiUpperCase(item.first)] = &item;
   for (const auto& item : new_items) new_by_key[AnsiUpperCase(item.first)] = &item;
@@ -294,8 +313,8 @@ std::string InstalledOr(const Side& s, size_t index) {
   return s.IsInstalled(index) ? Shown(s.Plan.InstalledPaths[index]) : "(not installed)";
 }
 
-std::vector<std::pair<std::string, std::string>> ShortcutItems(const Side& s) {
-  std::vector<std::pair<std::string, std::string>> items;
+Items ShortcutItems(const Side& s) {
+  Items items;
   for (const TShortcutData& c : s.Plan.ShortcutList) {
     if (!s.IsInstalled(c.Target)) continue;  // the installation skips it
     std::string text = "-> " + Shown(s.Plan.InstalledPaths[c.Target]) + ", icon " + std::to_string(c.IconIndex);
@@ -307,8 +326,8 @@ std::vector<std::pair<std::string, std::string>> ShortcutItems(const Side& s) {
   return items;
 }
 
-std::vector<std::pair<std::string, std::string>> RegistryItems(const OpenedPackage& p) {
-  std::vector<std::pair<std::string, std::string>> items;
+Items RegistryItems(const OpenedPackage& p) {
+  Items items;
   for (const RegistryAction& a : RegistryActions(ParseRegistryScript(p.Script.RegistryScript))) {
     std::string key = a.KeyPath + " [" + a.ValueName + "]";
     switch (a.Kind) {
@@ -321,8 +340,8 @@ std::vector<std::pair<std::string, std::string>> RegistryItems(const OpenedPacka
   return items;
 }
 
-std::vector<std::pair<std::string, std::string>> FileTypeItems(const Side& s) {
-  std::vector<std::pair<std::string, std::string>> items;
+Items FileTypeItems(const Side& s) {
+  Items items;
   for (const TFileType& t : s.P.Script.FileTypes) {
     if (t.LogOnly) continue;
     std::string text = "\"" + t.Description + "\"";
