@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -167,6 +168,52 @@ TEST(Diff, TheOldSelectionOfAnOptionalComponentCarriesOver) {
     EXPECT_EQ(f.Change, FileChange::Identical) << f.Path;
   }
   EXPECT_EQ(samples, 2u);
+}
+
+// One file over another by its replace mode, content and date (text files: no version).
+TEST(Diff, EachReplaceModeDecidesByContentAndDate) {
+  struct Case {
+    const char* Mode;
+    bool SameContent;
+    int NewDaysLater;  // the new file's date against the old one's
+    FileChange Change;
+    const char* Reason;
+  };
+  const Case cases[] = {
+      {"always", false, -30, FileChange::Replaced, ""},
+      {"always", true, 30, FileChange::Identical, ""},
+      {"older", false, 30, FileChange::Replaced, ""},
+      {"older", false, -30, FileChange::Kept, "replace older: the installed file's date is not older"},
+      {"older", false, 0, FileChange::Kept, "replace older: the installed file's date is not older"},
+      {"older", true, 30, FileChange::Identical, ""},
+      {"never", false, 30, FileChange::Kept, "replace never: an installed file always stays"},
+      {"never", true, 30, FileChange::Identical, ""},
+  };
+  const auto then = fs::file_time_type::clock::now() - std::chrono::days(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Mode) + (c.SameContent ? ", same content, " : ", other content, ") +
+                 std::to_string(c.NewDaysLater) + " days");
+    const std::string extra = std::string("[[component.folder]]\npath = \"%APPFOLDER%\\\\Docs\"\n") +
+                              "file = [{ source = \"doc.txt\", replace = \"" + c.Mode + "\" }]\n";
+    Workspace old_w, new_w;
+    testing::MakeBasicFiles(old_w);
+    testing::MakeBasicFiles(new_w);
+    old_w.Write("doc.txt", "the first text\r\n");
+    new_w.Write("doc.txt", c.SameContent ? "the first text\r\n" : "the second text\r\n");
+    fs::last_write_time(old_w.Path("doc.txt"), then);
+    fs::last_write_time(new_w.Path("doc.txt"), then + std::chrono::days(c.NewDaysLater));
+    old_w.Build(testing::BasicManifest(extra));
+    new_w.Build(testing::BasicManifest(extra));
+    const PackageDiff d = Diff(old_w.Path("package.pkg"), new_w.Path("package.pkg"));
+    bool found = false;
+    for (const FileDiff& f : d.Files) {
+      if (f.Path != "%PROGRAMFILES%\\Demo\\Docs\\doc.txt") continue;
+      found = true;
+      EXPECT_EQ(FileChangeName(f.Change), FileChangeName(c.Change));
+      EXPECT_EQ(f.Reason, c.Reason);
+    }
+    EXPECT_TRUE(found);
+  }
 }
 
 }  // namespace
