@@ -170,6 +170,29 @@ TEST(Diff, TheOldSelectionOfAnOptionalComponentCarriesOver) {
   EXPECT_EQ(samples, 2u);
 }
 
+// A folder variable that neither the system nor the package defines (a support library's) stays
+// as written; what the old installation put there is never removed, a shared file only with its
+// count, and a shared file that two of its records count keeps one count.
+TEST(Diff, UnknownVariablesAndSharedFilesAreLeftAsTheRemovalLeavesThem) {
+  Workspace old_w, new_w;
+  testing::MakeBasicFiles(old_w);
+  testing::MakeBasicFiles(new_w);
+  for (const char* name : {"data.txt", "lib.dll"}) old_w.Write(name, std::string(name) + " of the old package\r\n");
+  old_w.Build(testing::BasicManifest(
+      "[[component.folder]]\npath = \"%LIBRARYFOLDER%\\\\Data\"\nfile = [\"data.txt\"]\n"
+      "[[component.folder]]\npath = \"%COMMONFILES%\"\nfile = [\"lib.dll\"]\n"
+      "[[component]]\nname = \"Again\"\n[[component.folder]]\npath = \"%COMMONFILES%\"\nfile = [\"lib.dll\"]\n"));
+  new_w.Build(testing::BasicManifest());
+  const PackageDiff d = Diff(old_w.Path("package.pkg"), new_w.Path("package.pkg"));
+  std::vector<FileRow> rows = Rows(d);
+  rows.erase(rows.begin(), rows.begin() + 2);  // the uninstaller and app.txt, identical
+  EXPECT_EQ(rows, (std::vector<FileRow>{
+                      {"left", "Program", "%LIBRARYFOLDER%\\Data\\data.txt",
+                       "not a plain path of the machine: never touched"},
+                      {"left", "Program", "%COMMONFILES%\\lib.dll", "its shared count drops to 1: the file stays"},
+                  }));
+}
+
 // One file over another by its replace mode, content and date (text files: no version).
 TEST(Diff, EachReplaceModeDecidesByContentAndDate) {
   struct Case {
