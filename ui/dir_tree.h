@@ -32,6 +32,7 @@
 #include "core/folders/dir_paths.h"
 #include "ui/image_list.h"
 #include "ui/tree_view.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -197,7 +198,7 @@ class TDirTree : public TTreeView {
   bool AcceptFolder(const std::string& path);
   // Lists the node's folder; `accepted` is called for every accepted subfolder and stops the
   // listing by returning false.
-  void ListFolder(TTreeNode* node, const std::function<bool(const TDirRec&)>& accepted);
+  void ListFolder(TTreeNode* node, FunctionRef<bool(const TDirRec&)> accepted);
   bool HasAcceptedSubfolder(TTreeNode* node);
   void AddFolderNode(TTreeNode* parent, const std::string& path, void* data, DWORD attributes,
                      const std::string& name);

@@ -7,6 +7,7 @@
 
 #include "core/util/ansi_case.h"
 #include "ui/dir_tree_internal.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 using namespace dir_tree_internal;
@@ -46,7 +47,7 @@ bool TDirTree::AcceptFolder(const std::string& path) {
   return ok;
 }
 
-void TDirTree::ListFolder(TTreeNode* node, const std::function<bool(const TDirRec&)>& accepted) {
+void TDirTree::ListFolder(TTreeNode* node, FunctionRef<bool(const TDirRec&)> accepted) {
   const TDirEntry* entry = Entry(node);
   if (!entry) return;
   const std::string path = entry->Path;

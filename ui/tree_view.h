@@ -26,6 +26,7 @@
 
 #include "ui/control.h"
 #include "ui/image_list.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -227,7 +228,7 @@ class TTreeView : public TWinControl {
   TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init);
   // Runs `change`, which sends the control one of the messages of InControlChange, and then
   // reports the selection that it moved, once the outermost of these changes is over.
-  void ControlChange(const std::function<void()>& change);
+  void ControlChange(FunctionRef<void()> change);
   void ExpandItem(TTreeNode* node, bool expand, bool recursive);
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);
