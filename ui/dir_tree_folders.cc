@@ -6,8 +6,9 @@
 #include <exception>
 
 #include "core/util/ansi_case.h"
-#include "ui/dir_tree_internal.h"
 #include "core/util/function_ref.h"
+#include "core/util/stable_order.h"
+#include "ui/dir_tree_internal.h"
 
 namespace vantrell {
 using namespace dir_tree_internal;
@@ -148,10 +149,10 @@ void TDirTree::ReadChildren(TTreeNode* node) {
     found.push_back({AnsiUpperCase(rec.Name), rec.Name, rec.Data, rec.Attr});
     return true;
   });
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Found& a, const Found& b) { return a.key < b.key; });
+  auto less = [&found](size_t a, size_t b) { return found[a].key < found[b].key; };
   const std::string base = entry->Path;
-  for (const Found& folder : found) {
+  for (size_t i : StableOrder(found.size(), less)) {
+    const Found& folder = found[i];
     AddFolderNode(node, base + folder.name, folder.data, folder.attributes, folder.name);
   }
   node->SetHasChildren(!found.empty());

@@ -10,6 +10,7 @@
 #include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
 #include "core/util/function_ref.h"
+#include "core/util/stable_order.h"
 
 namespace vantrell {
 
@@ -274,9 +275,8 @@ void ReadComponentChoices(LogLines& lines, std::vector<TComponentData>& componen
 // Adds `items` to `list` in sorted order, so that each one goes to the end and a long section
 // costs no more than sorting it. Equal items keep their order: the first one read is kept.
 void AddSorted(TSortedStrings& list, std::vector<std::string>& items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-  for (const std::string& item : items) list.Add(item);
+  auto less = [&items](size_t a, size_t b) { return AnsiCompareText(items[a], items[b]) < 0; };
+  for (size_t i : StableOrder(items.size(), less)) list.Add(items[i]);
   items.clear();
 }
 
