@@ -13,7 +13,8 @@ from collections import defaultdict
 INPUT = re.compile(r'^ (\S+)\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$')
 NAME_ONLY = re.compile(r'^ (\S+)$')
 REST = re.compile(r'^\s+0x[0-9a-f]+\s+0x([0-9a-f]+)\s+(\S.*)$')
-KINDS = {'.text': '.text', '.rdata': '.rdata', '.eh_frame': '.eh_frame', '.data': '.data'}
+KINDS = {'.text': '.text', '.rdata': '.rdata', '.eh_frame': '.eh_frame', '.gcc_except_table': '.gcc_except_table',
+         '.data': '.data'}
 
 
 def library(origin):
@@ -27,7 +28,7 @@ def library(origin):
 
 
 def kind(section):
-    for prefix, k in KINDS.items():
+    for prefix, k in sorted(KINDS.items(), key=lambda item: -len(item[0])):
         if section == prefix or section.startswith(prefix + '$') or section.startswith(prefix + '.'):
             return k
     return None
@@ -82,12 +83,13 @@ def main():
             continue
         sizes = by_library(map_path)
         total = lambda row: sum(row.values())
-        print(f'  {"library":<14}{"total":>9}{".text":>9}{".rdata":>9}{".eh_frame":>10}{".data":>8}')
+        # Exception tables (.gcc_except_table) are laid out within .rdata.
+        print(f'  {"library":<14}{"total":>9}{".text":>9}{".rdata":>9}{".eh_frame":>10}{"except":>8}{".data":>8}')
         for name, row in sorted(sizes.items(), key=lambda item: -total(item[1])):
             if total(row) < 512:
                 continue
             print(f'  {name:<14}{total(row):>9,}{row[".text"]:>9,}{row[".rdata"]:>9,}'
-                  f'{row[".eh_frame"]:>10,}{row[".data"]:>8,}')
+                  f'{row[".eh_frame"]:>10,}{row[".gcc_except_table"]:>8,}{row[".data"]:>8,}')
 
 
 if __name__ == '__main__':
