@@ -33,6 +33,7 @@
 #include "ui/image_list.h"
 #include "ui/tree_view.h"
 #include "core/util/function_ref.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -142,19 +143,19 @@ class TDirTree : public TTreeView {
 
   // -- Events
   // For each candidate folder and drive root; setting `add` false drops it.
-  std::function<void(const std::string& path, bool& add)> OnAddDir;
+  Handler<void(const std::string& path, bool& add)> OnAddDir;
   // After a node's entry has been freed, as the node goes.
-  std::function<void(TTreeNode* node)> OnDeleteItem;
+  Handler<void(TTreeNode* node)> OnDeleteItem;
   // After the node's icons were set; may change them.
-  std::function<void(TTreeNode* node)> OnGetIcon;
+  Handler<void(TTreeNode* node)> OnGetIcon;
   // Replaces the file-system search: fills `rec` and sets `result` 0 while it has entries.
-  std::function<void(const std::string& path, TDirRec& rec, int& result, bool first)> OnFindDir;
+  Handler<void(const std::string& path, TDirRec& rec, int& result, bool first)> OnFindDir;
   // Files dropped on a node: the point in client pixels, the node's path, the full names.
-  std::function<void(int x, int y, const std::string& drop_dir,
+  Handler<void(int x, int y, const std::string& drop_dir,
                      const std::vector<std::string>& files, TShiftState shift)>
       OnDropFiles;
   // A click on a node whose medium is unchanged.
-  std::function<void()> OnClick;
+  Handler<void()> OnClick;
 
   bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;
 
