@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/util/exceptions.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -61,7 +62,7 @@ class TApplication {
   // The long hint of the control under the mouse, or of its nearest parent that has a hint;
   // empty over no such control. OnHint is raised whenever it changes.
   const std::string& Hint() const { return hint_; }
-  std::function<void()> OnHint;
+  Handler<void()> OnHint;
 
   // The framework's error box: MessageBoxA with ExceptionMessageText of the message, the title
   // as caption and MB_ICONERROR. A silent error (vantrell::EAbort) is not shown.

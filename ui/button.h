@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -21,7 +22,7 @@ class TButton : public TWinControl {
 
   // Raised by a click of the user, BM_CLICK, Enter or Escape, the accelerator and Click(); a
   // message never clicks a disabled or hidden button.
-  std::function<void()> OnClick;
+  Handler<void()> OnClick;
   // Runs OnClick, as a click does.
   void Click();
 

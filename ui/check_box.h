@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "ui/control.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -16,7 +17,7 @@ class TCheckBox : public TWinControl {
   // Raises OnClick when the state changes.
   void SetChecked(bool checked);
 
-  std::function<void()> OnClick;
+  Handler<void()> OnClick;
 
   bool DialogChar(char ch) override;
   bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "core/util/handler.h"
+
 namespace vantrell {
 
 class TForm;
@@ -88,8 +90,8 @@ class TGraphicControl : public TControl {
   void SetCursor(LPCSTR cursor) { cursor_ = cursor; }
 
   // Raised by the default mouse handling below; x and y are in the control's own pixels.
-  std::function<void(TMouseButton, int x, int y)> OnMouseDown;
-  std::function<void(TMouseButton, int x, int y)> OnMouseUp;
+  Handler<void(TMouseButton, int x, int y)> OnMouseDown;
+  Handler<void(TMouseButton, int x, int y)> OnMouseUp;
 
   // Marks the control's rectangle of the form for repainting (nothing while it is hidden).
   void Invalidate();
@@ -149,7 +151,7 @@ class TWinControl : public TControl {
   void SetFocus();
 
   // Sees every message of the window first; returning true ends its handling with `result`.
-  std::function<bool(UINT message, WPARAM, LPARAM, LRESULT& result)> OnMessage;
+  Handler<bool(UINT message, WPARAM, LPARAM, LRESULT& result)> OnMessage;
 
   // Hooks for the form's keyboard handling.
   // Whether the control handles `vk` (Tab, Enter, Escape) itself instead of the form.

@@ -32,6 +32,8 @@
 #include "core/folders/dir_paths.h"
 #include "ui/image_list.h"
 #include "ui/tree_view.h"
+#include "core/util/function_ref.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -141,19 +143,19 @@ class TDirTree : public TTreeView {
 
   // -- Events
   // For each candidate folder and drive root; setting `add` false drops it.
-  std::function<void(const std::string& path, bool& add)> OnAddDir;
+  Handler<void(const std::string& path, bool& add)> OnAddDir;
   // After a node's entry has been freed, as the node goes.
-  std::function<void(TTreeNode* node)> OnDeleteItem;
+  Handler<void(TTreeNode* node)> OnDeleteItem;
   // After the node's icons were set; may change them.
-  std::function<void(TTreeNode* node)> OnGetIcon;
+  Handler<void(TTreeNode* node)> OnGetIcon;
   // Replaces the file-system search: fills `rec` and sets `result` 0 while it has entries.
-  std::function<void(const std::string& path, TDirRec& rec, int& result, bool first)> OnFindDir;
+  Handler<void(const std::string& path, TDirRec& rec, int& result, bool first)> OnFindDir;
   // Files dropped on a node: the point in client pixels, the node's path, the full names.
-  std::function<void(int x, int y, const std::string& drop_dir,
+  Handler<void(int x, int y, const std::string& drop_dir,
                      const std::vector<std::string>& files, TShiftState shift)>
       OnDropFiles;
   // A click on a node whose medium is unchanged.
-  std::function<void()> OnClick;
+  Handler<void()> OnClick;
 
   bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;
 
@@ -197,7 +199,7 @@ class TDirTree : public TTreeView {
   bool AcceptFolder(const std::string& path);
   // Lists the node's folder; `accepted` is called for every accepted subfolder and stops the
   // listing by returning false.
-  void ListFolder(TTreeNode* node, const std::function<bool(const TDirRec&)>& accepted);
+  void ListFolder(TTreeNode* node, FunctionRef<bool(const TDirRec&)> accepted);
   bool HasAcceptedSubfolder(TTreeNode* node);
   void AddFolderNode(TTreeNode* parent, const std::string& path, void* data, DWORD attributes,
                      const std::string& name);

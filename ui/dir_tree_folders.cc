@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "core/util/ansi_case.h"
+#include "core/util/function_ref.h"
+#include "core/util/stable_order.h"
 #include "ui/dir_tree_internal.h"
 
 namespace vantrell {
@@ -46,7 +48,7 @@ bool TDirTree::AcceptFolder(const std::string& path) {
   return ok;
 }
 
-void TDirTree::ListFolder(TTreeNode* node, const std::function<bool(const TDirRec&)>& accepted) {
+void TDirTree::ListFolder(TTreeNode* node, FunctionRef<bool(const TDirRec&)> accepted) {
   const TDirEntry* entry = Entry(node);
   if (!entry) return;
   const std::string path = entry->Path;
@@ -147,10 +149,10 @@ void TDirTree::ReadChildren(TTreeNode* node) {
     found.push_back({AnsiUpperCase(rec.Name), rec.Name, rec.Data, rec.Attr});
     return true;
   });
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Found& a, const Found& b) { return a.key < b.key; });
+  auto less = [&found](size_t a, size_t b) { return found[a].key < found[b].key; };
   const std::string base = entry->Path;
-  for (const Found& folder : found) {
+  for (size_t i : StableOrder(found.size(), less)) {
+    const Found& folder = found[i];
     AddFolderNode(node, base + folder.name, folder.data, folder.attributes, folder.name);
   }
   node->SetHasChildren(!found.empty());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/control.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -24,7 +25,7 @@ class TCustomEdit : public TWinControl {
   void SetMaxLength(int length);
 
   // Raised whenever the text changed, by the user or by SetText.
-  std::function<void()> OnChange;
+  Handler<void()> OnChange;
 
   bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;
 

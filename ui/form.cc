@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 #include "core/util/exceptions.h"
+#include "core/util/stable_order.h"
 
 #include "ui/application.h"
 
@@ -243,10 +244,11 @@ TGraphicControl* TForm::GraphicControlAt(POINT point, bool enabled_only) const {
 // --- focus and keyboard
 
 std::vector<TWinControl*> TForm::TabList() const {
-  std::vector<TWinControl*> list = win_controls_;
-  std::stable_sort(list.begin(), list.end(), [](const TWinControl* a, const TWinControl* b) {
-    return a->tab_order_ < b->tab_order_;
-  });
+  const std::vector<TWinControl*>& controls = win_controls_;
+  auto less = [&controls](size_t a, size_t b) { return controls[a]->tab_order_ < controls[b]->tab_order_; };
+  std::vector<TWinControl*> list;
+  list.reserve(controls.size());
+  for (size_t i : StableOrder(controls.size(), less)) list.push_back(controls[i]);
   return list;
 }
 

@@ -13,6 +13,7 @@
 
 #include "ui/control.h"
 #include "ui/font.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -81,12 +82,12 @@ class TForm : public TWinControl {
   // double-click meant for the old page: it and its release are dropped.
   void PageChanged() { page_changed_since_press_ = has_press_; }
 
-  std::function<void(HDC)> OnPaint;       // before the windowless controls are painted
-  std::function<void()> OnShow;           // each time the form becomes visible
-  std::function<void()> OnActivate;       // the form became the active window
-  std::function<bool()> OnCloseQuery;     // false refuses the close
-  std::function<void()> OnClose;          // the form is closing (before it hides)
-  std::function<void()> OnDestroy;        // the window is being destroyed
+  Handler<void(HDC)> OnPaint;     // before the windowless controls are painted
+  Handler<void()> OnShow;         // each time the form becomes visible
+  Handler<void()> OnActivate;     // the form became the active window
+  Handler<bool()> OnCloseQuery;   // false refuses the close
+  Handler<void()> OnClose;        // the form is closing (before it hides)
+  Handler<void()> OnDestroy;      // the window is being destroyed
 
  protected:
   LRESULT WndProc(UINT message, WPARAM w_param, LPARAM l_param) override;

@@ -1,6 +1,7 @@
 #include "ui/tree_view.h"
 
 #include "ui/form.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 namespace {
@@ -221,7 +222,7 @@ void TTreeView::Clear() {
   });
 }
 
-void TTreeView::ControlChange(const std::function<void()>& change) {
+void TTreeView::ControlChange(FunctionRef<void()> change) {
   {
     struct Nesting {
       int& count;

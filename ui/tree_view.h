@@ -26,6 +26,8 @@
 
 #include "ui/control.h"
 #include "ui/image_list.h"
+#include "core/util/function_ref.h"
+#include "core/util/handler.h"
 
 namespace vantrell {
 
@@ -180,15 +182,15 @@ class TTreeView : public TWinControl {
   TImageList* StateImages() const { return state_images_; }
 
   // -- Events
-  std::function<void(TTreeNode* node)> OnChange;
-  std::function<void(TTreeNode* node, bool& allow)> OnChanging;
-  std::function<void(TTreeNode* node, bool& allow)> OnExpanding;
-  std::function<void(TTreeNode* node)> OnExpanded;
-  std::function<void(TTreeNode* node, bool& allow)> OnCollapsing;
-  std::function<void(TTreeNode* node)> OnCollapsed;
-  std::function<void(TTreeNode* node)> OnDeletion;
-  std::function<void(TMouseButton, int x, int y)> OnMouseDown;
-  std::function<void(WORD& key)> OnKeyDown;
+  Handler<void(TTreeNode* node)> OnChange;
+  Handler<void(TTreeNode* node, bool& allow)> OnChanging;
+  Handler<void(TTreeNode* node, bool& allow)> OnExpanding;
+  Handler<void(TTreeNode* node)> OnExpanded;
+  Handler<void(TTreeNode* node, bool& allow)> OnCollapsing;
+  Handler<void(TTreeNode* node)> OnCollapsed;
+  Handler<void(TTreeNode* node)> OnDeletion;
+  Handler<void(TMouseButton, int x, int y)> OnMouseDown;
+  Handler<void(WORD& key)> OnKeyDown;
 
   bool Reflected(UINT message, WPARAM w_param, LPARAM l_param, LRESULT& result) override;
 
@@ -227,7 +229,7 @@ class TTreeView : public TWinControl {
   TTreeNode* Insert(TTreeNode* parent, HTREEITEM after, const TTreeNodeInit& init);
   // Runs `change`, which sends the control one of the messages of InControlChange, and then
   // reports the selection that it moved, once the outermost of these changes is over.
-  void ControlChange(const std::function<void()>& change);
+  void ControlChange(FunctionRef<void()> change);
   void ExpandItem(TTreeNode* node, bool expand, bool recursive);
   void SetStyleBit(DWORD bit, bool on);
   bool Notify(const NMHDR& header, LPARAM l_param, LRESULT& result);

@@ -5,11 +5,12 @@
 #include <algorithm>
 
 #include "core/script/folder_items.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
-FileDecision DecideFile(uint8_t replace_mode, bool exists, const std::function<bool()>& is_older,
-                        const std::function<bool()>& same_content) {
+FileDecision DecideFile(uint8_t replace_mode, bool exists, FunctionRef<bool()> is_older,
+                        FunctionRef<bool()> same_content) {
   if (!exists) return FileDecision::Place;
   if (replace_mode >= 2) return FileDecision::Keep;
   if (replace_mode == 1 && !is_older()) return FileDecision::Keep;

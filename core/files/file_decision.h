@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -14,8 +15,8 @@ enum class FileDecision { Place, Keep };
 // By replace mode: 0 places unless the content is the same; 1 only when the existing file is
 // older and not the same; 2 and 3 keep an existing file. A missing file is always placed. The
 // tests are called only when the decision needs them.
-FileDecision DecideFile(uint8_t replace_mode, bool exists, const std::function<bool()>& is_older,
-                        const std::function<bool()>& same_content);
+FileDecision DecideFile(uint8_t replace_mode, bool exists, FunctionRef<bool()> is_older,
+                        FunctionRef<bool()> same_content);
 
 // Whether an existing file is older than the packaged one: by version when both have one (MS,
 // then LS), otherwise by the DOS date-time stamps.

@@ -2,6 +2,7 @@
 
 #include "core/files/file_names.h"
 #include "core/util/exceptions.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -22,7 +23,7 @@ std::string NumberedName(const std::string& temp_name, int counter) {
 }
 
 std::string ChooseFreeName(const std::string& temp_name,
-                           const std::function<bool(const std::string&)>& exists) {
+                           FunctionRef<bool(const std::string&)> exists) {
   if (!exists(temp_name)) return temp_name;
   for (int counter = 2; counter <= kMaxNameCounter; ++counter) {
     std::string candidate = NumberedName(temp_name, counter);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -22,6 +23,6 @@ inline constexpr int kMaxNameCounter = 99999;
 // `temp_name` if `exists` says it is free, else the first free numbered name from 2 on.
 // Throws EInOutError when kMaxNameCounter names are all taken.
 std::string ChooseFreeName(const std::string& temp_name,
-                           const std::function<bool(const std::string&)>& exists);
+                           FunctionRef<bool(const std::string&)> exists);
 
 }  // namespace vantrell

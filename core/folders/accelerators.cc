@@ -1,9 +1,10 @@
 #include "core/folders/accelerators.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
 std::string StripAccelerators(const std::string& text,
-                              const std::function<bool(unsigned char)>& is_lead_byte,
+                              FunctionRef<bool(unsigned char)> is_lead_byte,
                               bool far_east) {
   std::string result = text;
   size_t i = 0;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -10,7 +11,7 @@ namespace vantrell {
 // (`is_lead_byte`) takes its trail byte along unexamined. With `far_east`, a marker written as
 // "(&X)" after other text goes with its parentheses and letter.
 std::string StripAccelerators(const std::string& text,
-                              const std::function<bool(unsigned char)>& is_lead_byte,
+                              FunctionRef<bool(unsigned char)> is_lead_byte,
                               bool far_east);
 
 }  // namespace vantrell

@@ -1,6 +1,7 @@
 #include "core/folders/dir_paths.h"
 
 #include "core/util/ansi_case.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -77,7 +78,7 @@ std::string ParentForWalk(const std::string& path) {
 }
 
 std::string NearestExistingFolder(const std::string& typed,
-                                  const std::function<bool(const std::string&)>& exists) {
+                                  FunctionRef<bool(const std::string&)> exists) {
   std::string path = RemoveBackslash(typed);
   while (!exists(path)) {
     std::string parent = ParentForWalk(path);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -79,6 +80,6 @@ std::string ParentForWalk(const std::string& path);
 // The typed text without one trailing backslash, walked up by ParentForWalk while `exists`
 // denies it, until a step changes nothing. Never loops: every step shortens the text.
 std::string NearestExistingFolder(const std::string& typed,
-                                  const std::function<bool(const std::string&)>& exists);
+                                  FunctionRef<bool(const std::string&)> exists);
 
 }  // namespace vantrell

@@ -1,6 +1,7 @@
 #include "core/install/file_type_phase.h"
 
 #include "core/script/file_types.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 namespace {
@@ -125,7 +126,7 @@ class TypeRegistration {
 }  // namespace
 
 void RegisterFileTypes(const std::vector<TFileType>& types, const std::vector<std::string>& installed_paths,
-                       Registry& registry, LogSink& log, const std::function<void(size_t)>& progress) {
+                       Registry& registry, LogSink& log, FunctionRef<void(size_t)> progress) {
   std::unique_ptr<RegistryKey> classes = registry.Root(RegistryHive::ClassesRoot);
   TypeRegistration registration(installed_paths, *classes, log);
   for (size_t k = 0; k < types.size(); ++k) {

@@ -10,6 +10,7 @@
 
 #include "core/install/log_sink.h"
 #include "core/install/registry.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -23,6 +24,6 @@ struct TFileType;
 // holding "", is never registered. `progress` gets k + 1 after type k, except after a type whose
 // extension key could not be written. Throws only what `log` throws.
 void RegisterFileTypes(const std::vector<TFileType>& types, const std::vector<std::string>& installed_paths,
-                       Registry& registry, LogSink& log, const std::function<void(size_t)>& progress);
+                       Registry& registry, LogSink& log, FunctionRef<void(size_t)> progress);
 
 }  // namespace vantrell

@@ -9,13 +9,15 @@
 #include "core/script/header_fields.h"
 #include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
+#include "core/util/function_ref.h"
+#include "core/util/stable_order.h"
 
 namespace vantrell {
 
 // --- the log's name
 
 std::string ChooseLogPath(const std::string& folder,
-                          const std::function<bool(const std::string&)>& file_exists) {
+                          FunctionRef<bool(const std::string&)> file_exists) {
   const std::string stem =
       folder + (!folder.empty() && folder.back() == '\\' ? "" : "\\") + kLogFileStem;
   std::string candidate = stem + kLogFileExtension;
@@ -183,7 +185,7 @@ int32_t ValidDayNumber(int32_t year, int32_t month, int32_t day) {
 
 // Lines 6 to 20 (the comment lines before the version are skipped); returns the version.
 // `after_names` is called once the product's names are read, before the uninstaller's texts.
-int32_t ReadHeaderLines(LogLines& lines, LogHeader& header, const std::function<void()>& after_names) {
+int32_t ReadHeaderLines(LogLines& lines, LogHeader& header, FunctionRef<void()> after_names) {
   std::string version = lines.Next();
   while (version.empty() || version[0] == ';') version = lines.Next();
   const int32_t format = ParseDecimalInteger(version);
@@ -201,7 +203,7 @@ int32_t ReadHeaderLines(LogLines& lines, LogHeader& header, const std::function<
   return format;
 }
 
-void ReadFolderLines(LogLines& lines, const std::function<void(RecordedFolder&&)>& add) {
+void ReadFolderLines(LogLines& lines, FunctionRef<void(RecordedFolder&&)> add) {
   const int32_t count = lines.NextCount();
   for (int32_t i = 0; i < count; ++i) {
     RecordedFolder recorded;
@@ -212,7 +214,7 @@ void ReadFolderLines(LogLines& lines, const std::function<void(RecordedFolder&&)
   }
 }
 
-void ReadComponentLines(LogLines& lines, const std::function<void(LoggedComponent&&)>& add) {
+void ReadComponentLines(LogLines& lines, FunctionRef<void(LoggedComponent&&)> add) {
   const int32_t count = lines.NextCount();
   for (int32_t i = 0; i < count; ++i) {
     LoggedComponent component;
@@ -223,13 +225,13 @@ void ReadComponentLines(LogLines& lines, const std::function<void(LoggedComponen
 }
 
 // The lines up to "%%%".
-void ReadSectionLines(LogLines& lines, const std::function<void(std::string&&)>& add) {
+void ReadSectionLines(LogLines& lines, FunctionRef<void(std::string&&)> add) {
   for (std::string line = lines.Next(); line != kLogEndOfSection; line = lines.Next()) add(std::move(line));
 }
 
 // Blocks up to "%%%": `add_type` gets a block's five lines (no verbs yet), `add_verb` each verb.
-void ReadFileTypeLines(LogLines& lines, const std::function<void(LoggedFileType&&)>& add_type,
-                       const std::function<void(LoggedVerb&&)>& add_verb) {
+void ReadFileTypeLines(LogLines& lines, FunctionRef<void(LoggedFileType&&)> add_type,
+                       FunctionRef<void(LoggedVerb&&)> add_verb) {
   int32_t blocks = 0, verbs = 0;
   for (std::string extension = lines.Next(); extension != kLogEndOfSection; extension = lines.Next()) {
     if (++blocks > lines.Bounds().MaxItems) throw EInOutError("The installation log lists too many file types");
@@ -273,16 +275,15 @@ void ReadComponentChoices(LogLines& lines, std::vector<TComponentData>& componen
 // Adds `items` to `list` in sorted order, so that each one goes to the end and a long section
 // costs no more than sorting it. Equal items keep their order: the first one read is kept.
 void AddSorted(TSortedStrings& list, std::vector<std::string>& items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const std::string& a, const std::string& b) { return AnsiCompareText(a, b) < 0; });
-  for (const std::string& item : items) list.Add(item);
+  auto less = [&items](size_t a, size_t b) { return AnsiCompareText(items[a], items[b]) < 0; };
+  for (size_t i : StableOrder(items.size(), less)) list.Add(items[i]);
   items.clear();
 }
 
 // The lines up to "%%%" that `keep` accepts (all when it is empty). What was read stays in
 // `list` also when the section ends early.
 void ReadListSection(LogLines& lines, TSortedStrings& list,
-                     const std::function<bool(const std::string&)>& keep) {
+                     FunctionRef<bool(const std::string&)> keep) {
   std::vector<std::string> read;
   try {
     ReadSectionLines(lines, [&](std::string&& line) {

@@ -14,6 +14,7 @@
 #include "core/folders/special_folders.h"
 #include "core/install/log_sink.h"
 #include "core/util/sorted_strings.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -30,7 +31,7 @@ inline constexpr int kMaxLogFileNumber = 99999;
 // `file_exists` is false. A folder that ends in a backslash gets no second one. Throws
 // EInOutError when every number up to kMaxLogFileNumber is taken.
 std::string ChooseLogPath(const std::string& folder,
-                          const std::function<bool(const std::string&)>& file_exists);
+                          FunctionRef<bool(const std::string&)> file_exists);
 
 // Lines 1 to 20 of the log.
 struct LogHeader {

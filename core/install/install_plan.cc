@@ -5,6 +5,7 @@
 #include "core/setup/temp_folder.h"
 #include "core/util/ansi_case.h"
 #include "core/util/exceptions.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 namespace {
@@ -51,7 +52,7 @@ void CollectFolderItems(const TComponentFolder& folder, const std::string& path,
 }
 
 void CollectComponents(const std::vector<TComponentData>& components, const DataFileNamer& name_of,
-                       InstallPlan& plan, const std::function<void(size_t)>& collected) {
+                       InstallPlan& plan, FunctionRef<void(size_t)> collected) {
   for (size_t k = 0; k < components.size(); ++k) {
     const TComponentData& c = components[k];
     if ((c.Selected || c.Required) && c.RootFolder) CollectFolderItems(*c.RootFolder, "", name_of, plan);

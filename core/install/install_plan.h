@@ -18,6 +18,7 @@
 #include "core/script/folder_items.h"
 #include "core/util/ansi_case.h"
 #include "core/util/sorted_strings.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -42,7 +43,7 @@ void CollectFolderItems(const TComponentFolder& folder, const std::string& path,
 // The items of every selected or required component, in component order; `collected(k)` after
 // component k, chosen or not.
 void CollectComponents(const std::vector<TComponentData>& components, const DataFileNamer& name_of,
-                       InstallPlan& plan, const std::function<void(size_t)>& collected = nullptr);
+                       InstallPlan& plan, FunctionRef<void(size_t)> collected = nullptr);
 
 // The uninstaller's own file name in the Windows folder, and its shortcut's.
 inline constexpr const char* kUninstallerFileName = "UnPentaro.exe";

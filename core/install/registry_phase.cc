@@ -1,15 +1,16 @@
 #include "core/install/registry_phase.h"
 
 #include "core/script/registry_script.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 namespace {
 
 struct ScriptWalk {
   Registry& registry;
-  const std::function<std::string(const std::string&)>& expand;
+  FunctionRef<std::string(const std::string&)> expand;
   TSortedStrings& registry_log;
-  const std::function<void(size_t)>& progress;
+  FunctionRef<void(size_t)> progress;
 
   // `key` is null when it could not be created: nothing is written below it, but every value is
   // still recorded, so the uninstaller looks for it all the same.
@@ -52,8 +53,8 @@ struct ScriptWalk {
 }  // namespace
 
 void ApplyRegistryScript(const std::string& script, Registry& registry,
-                         const std::function<std::string(const std::string&)>& expand,
-                         TSortedStrings& registry_log, const std::function<void(size_t)>& progress) {
+                         FunctionRef<std::string(const std::string&)> expand,
+                         TSortedStrings& registry_log, FunctionRef<void(size_t)> progress) {
   ScriptWalk walk{registry, expand, registry_log, progress};
   // A root the installation cannot write is passed over with its whole body, so the bytes after
   // it are read as the next root section and not as roots made of its operations.

@@ -9,6 +9,7 @@
 #include "core/install/log_sink.h"
 #include "core/install/registry.h"
 #include "core/util/sorted_strings.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -21,8 +22,8 @@ namespace vantrell {
 // Throws what `expand` throws, and EPackageDamaged for a script that cannot be walked (the
 // package reader refuses those already) before anything is written.
 void ApplyRegistryScript(const std::string& script, Registry& registry,
-                         const std::function<std::string(const std::string&)>& expand,
-                         TSortedStrings& registry_log, const std::function<void(size_t)>& progress);
+                         FunctionRef<std::string(const std::string&)> expand,
+                         TSortedStrings& registry_log, FunctionRef<void(size_t)> progress);
 
 // HKLM\Software\Mirelda\Harlune, value `product_name` = `log_path`, and its line.
 void WriteMakerValue(Registry& registry, const std::string& product_name, const std::string& log_path,

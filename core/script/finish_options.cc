@@ -2,6 +2,7 @@
 
 #include "core/script/script_source.h"
 #include "core/util/byte_order.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -20,7 +21,7 @@ void ReadLogProgram(ScriptSource& source, TFinishOptions& o) {
 }
 
 std::string EncodeFinishOptions(const TFinishOptions& o,
-                                const std::function<std::string(const std::string&)>& encode_block) {
+                                FunctionRef<std::string(const std::string&)> encode_block) {
   std::string out;
   out.push_back(static_cast<char>(o.InstallFlags));
   if (o.InstallFlags & kFlagRunAfterInstall) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -31,6 +32,6 @@ void ReadLogProgram(ScriptSource& source, TFinishOptions& options);
 
 // The bytes both readers read; blocks through `encode_block`.
 std::string EncodeFinishOptions(const TFinishOptions& options,
-                                const std::function<std::string(const std::string&)>& encode_block);
+                                FunctionRef<std::string(const std::string&)> encode_block);
 
 }  // namespace vantrell

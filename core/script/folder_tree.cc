@@ -4,6 +4,7 @@
 #include "core/script/script_source.h"
 #include "core/util/byte_order.h"
 #include "core/util/exceptions.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 namespace {
@@ -182,7 +183,7 @@ std::string EncodeFolderContents(const std::vector<FolderItem>& items) {
 }
 
 std::string EncodeFolderTree(const TComponentFolder& folder,
-                             const std::function<std::string(const std::string&)>& encode_block) {
+                             FunctionRef<std::string(const std::string&)> encode_block) {
   std::string out;
   for (const TComponentFolderChild& child : folder.Children) {
     const std::string& name = child.Folder->FolderName;

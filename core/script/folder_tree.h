@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -93,6 +94,6 @@ std::string EncodeFolderContents(const std::vector<FolderItem>& items);
 // The bytes ReadFolder reads for `folder`: its children (by FolderName) and its Contents, which is
 // written as a compressed block through `encode_block` when not empty.
 std::string EncodeFolderTree(const TComponentFolder& folder,
-                             const std::function<std::string(const std::string&)>& encode_block);
+                             FunctionRef<std::string(const std::string&)> encode_block);
 
 }  // namespace vantrell

@@ -8,6 +8,7 @@
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
 #include "core/util/exceptions.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -168,7 +169,7 @@ void CheckDestinations(const SetupScript& s, const std::vector<std::string>& ext
 namespace vantrell {
 
 EncodedScript EncodeSetupScript(const SetupScript& s,
-                                const std::function<std::string(const std::string&)>& encode_block) {
+                                FunctionRef<std::string(const std::string&)> encode_block) {
   if (s.Components.size() > 255) throw Exception("More than 255 components");
   EncodedScript out;
   out.BeforeArrays.push_back(static_cast<char>(s.Components.size()));

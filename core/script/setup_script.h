@@ -12,6 +12,7 @@
 #include "core/script/file_types.h"
 #include "core/script/finish_options.h"
 #include "core/script/folder_tree.h"
+#include "core/util/function_ref.h"
 
 namespace vantrell {
 
@@ -72,6 +73,6 @@ struct EncodedScript {
   size_t Size() const { return BeforeArrays.size() + Arrays.size() + AfterArrays.size(); }
 };
 EncodedScript EncodeSetupScript(const SetupScript& script,
-                                const std::function<std::string(const std::string&)>& encode_block);
+                                FunctionRef<std::string(const std::string&)> encode_block);
 
 }  // namespace vantrell

@@ -8,6 +8,7 @@
 #include "core/folders/special_folders.h"
 #include "core/install/install_plan.h"
 #include "core/util/ansi_case.h"
+#include "core/util/stable_order.h"
 
 namespace vantrell {
 namespace {
@@ -36,6 +37,14 @@ bool HasControlCharacter(const std::string& text) {
 }
 
 size_t Depth(const std::string& path) { return std::count(path.begin(), path.end(), '\\'); }
+
+template <typename T>
+void Reorder(std::vector<T>& items, const std::vector<size_t>& order) {
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
 
 bool IsWithinKey(const std::string& key, const std::string& parent) { return IsWithinFolder(key, parent); }
 
@@ -159,10 +168,10 @@ class Planner {
   RemovalPlan Take() {
     for (PlannedFile& file : plan_.Files) AddCountName(file, file.Path);
     for (const auto& [folded, folder] : folders_) plan_.Folders.push_back(folder);
-    std::stable_sort(plan_.Folders.begin(), plan_.Folders.end(),
-                     [](const std::string& a, const std::string& b) { return Depth(a) > Depth(b); });
-    std::stable_sort(plan_.Keys.begin(), plan_.Keys.end(),
-                     [](const PlannedKey& a, const PlannedKey& b) { return Depth(a.Key) > Depth(b.Key); });
+    auto deeper_folder = [this](size_t a, size_t b) { return Depth(plan_.Folders[a]) > Depth(plan_.Folders[b]); };
+    auto deeper_key = [this](size_t a, size_t b) { return Depth(plan_.Keys[a].Key) > Depth(plan_.Keys[b].Key); };
+    Reorder(plan_.Folders, StableOrder(plan_.Folders.size(), deeper_folder));
+    Reorder(plan_.Keys, StableOrder(plan_.Keys.size(), deeper_key));
     return std::move(plan_);
   }
 

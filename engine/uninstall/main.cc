@@ -1,16 +1,9 @@
 // UnPentaro.exe: started with the path of an installation log as its only argument.
 #include <windows.h>
 
-#include <cstdlib>
-
 #include "engine/setup/case_rule_win32.h"
 #include "engine/uninstall/uninstaller.h"
 #include "ui/system_library.h"
-
-// As in Setup.exe: no verbose terminate handler, whose demangler would double the program.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // It runs from the temporary folder too: no library may come from there.
