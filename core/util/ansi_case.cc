@@ -42,7 +42,7 @@ void Mapped(char* text, size_t length, const std::array<uint8_t, 256>& table) {
 void TableUpper(char* text, size_t length) { Mapped(text, length, kCase.upper); }
 void TableLower(char* text, size_t length) { Mapped(text, length, kCase.lower); }
 
-constexpr CaseRule kTableRule{TableUpper, TableLower};
+constexpr CaseRule kTableRule{TableUpper, TableLower, kCase.upper.data()};
 const CaseRule* current_rule = &kTableRule;
 
 int CompareBytes(const std::string& a, const std::string& b) {
@@ -64,7 +64,10 @@ const CaseRule& CurrentCaseRule() { return *current_rule; }
 
 std::string AnsiUpperCase(const std::string& text) {
   std::string out = text;
-  current_rule->Upper(out.data(), out.size());
+  if (const unsigned char* table = current_rule->UpperTable)
+    for (char& c : out) c = static_cast<char>(table[static_cast<uint8_t>(c)]);
+  else
+    current_rule->Upper(out.data(), out.size());
   return out;
 }
 
@@ -79,11 +82,10 @@ bool AnsiSameText(const std::string& a, const std::string& b) {
 }
 
 int AnsiCompareText(const std::string& a, const std::string& b) {
-  if (current_rule == &kTableRule) {
-    // The table's fast way: no copies.
+  if (const unsigned char* upper = current_rule->UpperTable) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
-      const int d = int(kCase.upper[static_cast<uint8_t>(a[i])]) - int(kCase.upper[static_cast<uint8_t>(b[i])]);
+      const int d = int(upper[static_cast<uint8_t>(a[i])]) - int(upper[static_cast<uint8_t>(b[i])]);
       if (d != 0) return d;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;

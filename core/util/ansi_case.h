@@ -15,6 +15,10 @@ using CaseConversion = void (*)(char* text, size_t length);
 struct CaseRule {
   CaseConversion Upper;
   CaseConversion Lower;
+  // When every byte is a letter of its own (a single-byte code page): the capital of each byte,
+  // 256 entries. Texts are then compared and upper-cased through it, with no copies and no call
+  // per text.
+  const unsigned char* UpperTable = nullptr;
 };
 
 // The Windows-1252 table.

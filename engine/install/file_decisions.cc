@@ -72,18 +72,37 @@ class VersionLibrary {
 };
 
 
-// The last-write time of `path` as a local DOS date-time; 0 (older than anything) when it
-// cannot be read or lies before 1980.
-uint32_t LastWriteDosStamp(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+// A last-write time as a local DOS date-time; 0 (older than anything) when it lies before 1980
+// or cannot be converted.
+uint32_t DosStamp(const FILETIME& last_write) {
   FILETIME local;
   WORD date = 0, time = 0;
-  if (!FileTimeToLocalFileTime(&data.ftLastWriteTime, &local) ||
-      !FileTimeToDosDateTime(&local, &date, &time)) {
-    return 0;
-  }
+  if (!FileTimeToLocalFileTime(&last_write, &local) || !FileTimeToDosDateTime(&local, &date, &time)) return 0;
   return (static_cast<uint32_t>(date) << 16) | time;
+}
+
+// What the system says of the destination, asked once per file: every question about a name
+// costs a trip to the file system (under Wine, more than reading a small file).
+struct ExistingFile {
+  bool Exists = false;
+  WIN32_FILE_ATTRIBUTE_DATA Data{};
+  uint64_t Size() const { return (uint64_t{Data.nFileSizeHigh} << 32) | Data.nFileSizeLow; }
+};
+
+ExistingFile LookUp(const std::string& path) {
+  ExistingFile file;
+  file.Exists = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &file.Data) != 0;
+  return file;
+}
+
+bool IsOlderThanPackaged(const std::string& path, uint32_t existing_date, const TDataFiles& files,
+                         size_t data_file) {
+  const TDataFileVersion& stored = files.DataFileVersions[data_file];
+  std::optional<VersionNumber> existing;
+  if (stored.HasVersion()) existing = VersionLibrary::Get().FileVersion(path);
+  const VersionNumber packaged{stored.MS, stored.LS};
+  return IsOlderVersion(existing_date, existing ? &*existing : nullptr,
+                        files.DataFileDates[data_file], stored.HasVersion() ? &packaged : nullptr);
 }
 
 // Writes data file `record.DataFile` to its destination (or, when that is in use, to a file
@@ -131,13 +150,8 @@ FileOutcome PlaceFile(const TCopyData& record, const FileSource& source,
 }  // namespace
 
 bool IsOlderThanPackaged(const std::string& path, const TDataFiles& files, size_t data_file) {
-  const uint32_t existing_date = LastWriteDosStamp(path);
-  const TDataFileVersion& stored = files.DataFileVersions[data_file];
-  std::optional<VersionNumber> existing;
-  if (stored.HasVersion()) existing = VersionLibrary::Get().FileVersion(path);
-  const VersionNumber packaged{stored.MS, stored.LS};
-  return IsOlderVersion(existing_date, existing ? &*existing : nullptr,
-                        files.DataFileDates[data_file], stored.HasVersion() ? &packaged : nullptr);
+  const ExistingFile file = LookUp(path);
+  return IsOlderThanPackaged(path, file.Exists ? DosStamp(file.Data.ftLastWriteTime) : 0, files, data_file);
 }
 
 bool HasSameContent(const std::string& path, uint32_t size, uint32_t crc) {
@@ -172,18 +186,23 @@ FileOutcome InstallFile(const TCopyData& record, const FileSource& source,
   }
   const std::string& destination = record.Destination;
   // Neither kept as "the existing file" nor replaced at the next start: a folder is no file.
-  const DWORD attributes = GetFileAttributesA(destination.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  const ExistingFile existing = LookUp(destination);
+  const DWORD attributes = existing.Data.dwFileAttributes;
+  const bool exists = existing.Exists;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw EInOutError(WriteErrorText(*source.Messages, destination, ""));
   }
   // A link is no file of its own to keep: it is replaced as a link, its target left alone.
   const bool link = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 
+  // The look-up's date and size answer first; only a file of the stated size is read.
   const FileDecision decision = DecideFile(
       record.ReplaceMode, exists && !link,
-      [&] { return IsOlderThanPackaged(destination, files, i); },
-      [&] { return HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]); });
+      [&] { return IsOlderThanPackaged(destination, DosStamp(existing.Data.ftLastWriteTime), files, i); },
+      [&] {
+        return existing.Size() == files.DataFileSizes[i] &&
+               HasSameContent(destination, files.DataFileSizes[i], files.DataFileCrcs[i]);
+      });
   if (decision == FileDecision::Keep) {
     if (advance) advance(files.DataFileSizes[i]);
     FileOutcome kept;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "core/files/file_decision.h"
@@ -300,6 +301,14 @@ void TInstallation::CarryPreviousFiles() {
   previous_files_ = PlanPreviousFiles(
       *in_.Previous->OldFiles, own_, PreviousLogRoots(in_.Previous->TrustedFolders, MachineKeptFolders(), facts_),
       facts_);
+  // A listed file that is gone is neither carried nor removed; asked only here, of the files
+  // this installation does not have, as each question costs a trip to the file system.
+  previous_files_.erase(std::remove_if(previous_files_.begin(), previous_files_.end(),
+                                       [](const PreviousFile& file) {
+                                         return file.Fate != PreviousFileFate::Untouched &&
+                                                !IsExistingFile(file.Logged);
+                                       }),
+                        previous_files_.end());
   for (const PreviousFile& file : previous_files_)
     if (file.Fate == PreviousFileFate::Carry) log_lines_.WriteLine(file.Logged);
 }

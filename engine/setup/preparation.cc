@@ -124,7 +124,8 @@ void TFormSetup::ReadPreviousLog() {
   PreviousLogTargets targets;
   targets.Folders = &Folders.Special;
   targets.Components = &Script.Components;
-  targets.FileExists = IsExistingFile;
+  // Whether a listed file still exists is asked later, and only of the files this installation
+  // does not have: they are the only ones it carries or removes.
   targets.ShowNotice = [this](const std::string& title, int32_t date) { ShowPreviousNotice(title, date); };
   // Any other log still names the folders and components, which only prefill what the user sees
   // and confirms; its files, registry lines and prior file-type values go nowhere.

@@ -146,7 +146,9 @@ TEST_F(PreviousLogTest, SameReleaseTakesOverTheInstallationAndOffersTheComponent
   EXPECT_TRUE(form.Script.Components[0].Selected) << "a fixed component keeps its selection";
   EXPECT_FALSE(form.Script.Components[1].Selected) << "the optional one is as it was left";
   ASSERT_TRUE(form.Previous.OldFiles.has_value());
-  EXPECT_EQ(form.Previous.OldFiles->Items(), std::vector<std::string>{kept_}) << "only files that still exist";
+  // Every listed path: whether each still exists is asked by the installation, of the files it
+  // does not have itself.
+  EXPECT_EQ(form.Previous.OldFiles->size(), 3u);
   ASSERT_TRUE(form.Previous.RegistryLog.has_value());
   EXPECT_EQ(form.Previous.RegistryLog->size(), 1u);
   EXPECT_TRUE(HasType(form, ".old")) << "its block is carried";

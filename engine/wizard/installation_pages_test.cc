@@ -3,9 +3,9 @@
 // and the removal of what an earlier installation left.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -249,6 +249,31 @@ TEST_F(InstallationTest, AnUpdateEndedEarlyKeepsThePreviousCopiesOfSkippedFiles)
   }
   EXPECT_EQ(Win32ReadFile(app_ + "\\c.txt"), "file c.txt") << "skipped, so the earlier copy stays";
   EXPECT_EQ(Win32ReadFile(app_ + "\\d.txt"), "file d.txt");
+}
+
+// What the previous log lists is carried only while it is still a file: one deleted since, or a
+// folder now, is gone from the new log.
+TEST_F(InstallationTest, AnUpdateEndedEarlyCarriesOnlyThePreviousFilesThatStillExist) {
+  Open(Manifest({"a.txt", "b.txt", "c.txt", "d.txt"}));
+  form_->RunInstallation();
+  Close();
+  DeleteFileA((app_ + "\\b.txt").c_str());
+  CreateDirectoryA((app_ + "\\b.txt").c_str(), nullptr);  // b fails now
+  DeleteFileA((app_ + "\\c.txt").c_str());
+
+  Open(Manifest({"a.txt", "b.txt", "c.txt", "d.txt"}));
+  {
+    BoxAnswerer no(IDNO);
+    form_->RunInstallation();
+  }
+  const std::vector<std::string> files = InstalledFiles(Log());
+  auto listed = [&](const char* name) {
+    return std::find(files.begin(), files.end(), app_ + "\\" + name) != files.end();
+  };
+  EXPECT_TRUE(listed("a.txt"));
+  EXPECT_FALSE(listed("b.txt")) << "a folder now";
+  EXPECT_FALSE(listed("c.txt")) << "deleted since";
+  EXPECT_TRUE(listed("d.txt")) << "skipped, its earlier copy carried";
 }
 
 TEST_F(InstallationTest, WithoutAnEndPageTheWindowClosesRightAway) {

@@ -10,6 +10,8 @@ TProgressRows::TProgressRows(TForm& form, int top) : form_(form), next_top_(top)
 TProgressRows::~TProgressRows() { RemoveRows(); }
 
 ProgressRow& TProgressRows::AddRow(const std::string& caption, int64_t maximum) {
+  // The new row's paint shows the caption the last one held back.
+  if (!rows_.empty()) rows_.back()->TakePendingCaption();
   rows_.push_back(std::make_unique<Row>(form_, next_top_, caption, maximum));
   return *rows_.back();
 }
@@ -41,17 +43,23 @@ TProgressRows::Row::Row(TForm& form, int& top, const std::string& caption, int64
 }
 
 void TProgressRows::Row::SetCaption(const std::string& caption) {
-  Label.SetCaption(caption);
   // The installation keeps the window from handling messages, so the row paints itself; but
   // not more often than a screen shows pictures, or painting would cost more than writing a
-  // thousand small files. A caption held back is painted as soon as the row moves on.
+  // thousand small files. A caption held back is not even handed to the label (each change
+  // invalidates it, a call to the system), and is painted as soon as the row moves on.
+  pending_caption_ = caption;
   caption_pending_ = true;
   PaintPendingCaption();
+}
+
+void TProgressRows::Row::TakePendingCaption() {
+  if (caption_pending_) Label.SetCaption(pending_caption_);
 }
 
 void TProgressRows::Row::PaintPendingCaption() {
   const DWORD now = GetTickCount();
   if (!caption_pending_ || now - last_paint_ < kPaintInterval) return;
+  TakePendingCaption();
   caption_pending_ = false;
   last_paint_ = now;
   if (Label.Form() && Label.Form()->Handle()) UpdateWindow(Label.Form()->Handle());
@@ -73,10 +81,15 @@ void TProgressRows::Row::SetProgress(int64_t progress) {
 void TProgressRows::Row::Advance(int64_t amount) { SetProgress(progress_ + amount); }
 
 void TProgressRows::Row::Show() {
+  const int32_t value = static_cast<int32_t>(progress_ >> shift_);
+  const int32_t maximum = static_cast<int32_t>(maximum_ >> shift_);
   const int percent = Gauge.PercentDone();
-  Gauge.SetProgress(static_cast<int32_t>(progress_ >> shift_));
-  if (Gauge.PercentDone() != percent) {
-    // The gauge's own repaint painted the caption too.
+  const int next = maximum <= 0 ? 0 : static_cast<int>(int64_t{value} * 100 / maximum);
+  // The gauge's own repaint paints the caption too, when the label has it by then.
+  const bool repaints = next != percent;
+  if (repaints) TakePendingCaption();
+  Gauge.SetProgress(value);
+  if (repaints && Gauge.PercentDone() != percent) {
     caption_pending_ = false;
     last_paint_ = GetTickCount();
   }

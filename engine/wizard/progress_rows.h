@@ -39,6 +39,8 @@ class TProgressRows::Row : public ProgressRow {
   void SetMaximum(int64_t maximum) override;
   void SetProgress(int64_t progress) override;
   void Advance(int64_t amount) override;
+  // Hands a caption held back to the label, to be painted with whatever paints next.
+  void TakePendingCaption();
 
   TLabel Label;
   TGauge Gauge;
@@ -54,6 +56,7 @@ class TProgressRows::Row : public ProgressRow {
   static constexpr DWORD kPaintInterval = 16;
   DWORD last_paint_ = GetTickCount() - kPaintInterval;
   bool caption_pending_ = false;
+  std::string pending_caption_;
 };
 
 }  // namespace vantrell

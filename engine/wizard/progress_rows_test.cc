@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "ui/application.h"
@@ -34,6 +35,22 @@ TEST(ProgressRows, StackDownFromTheTextAreaAndGoAtTheEnd) {
   }
   // A caption line of 13 pixels in the window font, its bar of 20, then 7 pixels of space.
   EXPECT_EQ(tops, (std::vector<int>{70, 110, 150}));
+}
+
+// Captions come faster than the row paints; the one shown when it paints is always the latest,
+// whether the bar's next percent or the next row paints it.
+TEST(ProgressRows, ACaptionHeldBackIsTheLatestWhenTheRowPaints) {
+  TApplication application;
+  TForm form;
+  form.SetClientSize(511, 302);
+  TProgressRows rows(form, 70);
+  auto& files = static_cast<TProgressRows::Row&>(rows.AddRow("", 100));
+  for (int k = 0; k < 50; ++k) files.SetCaption("file " + std::to_string(k));
+  files.Advance(1);
+  EXPECT_EQ(files.Label.Caption(), "file 49");
+  files.SetCaption("last file");
+  rows.AddRow("next", 1);
+  EXPECT_EQ(files.Label.Caption(), "last file");
 }
 
 }  // namespace
