@@ -174,15 +174,17 @@ TEST_F(InputTest, InputQueuedDuringTheInstallationIsDroppedAndInstallRunsOnce) {
   PostClick(window, id::kBtnInstall);
   PostClick(window, id::kBtnInstall);
   PostEnter(window);
-  // And while the large file is being written, early enough that most of it is still to come.
+  // And while the large file is being written.
   const DWORD start = GetTickCount();
   // The file is written beside its destination and moved there when complete.
   while (AsideSize(large_.Large()) < 0 && GetTickCount() - start < 60000) Sleep(2);
   ASSERT_GE(AsideSize(large_.Large()), 0) << "no large file";
-  ASSERT_LT(AsideSize(large_.Large()), int64_t(kLargeSize / 4)) << "seen too late to post input during it";
   PostEnter(window);
   PostMouseClick(window, id::kBtnDone, {256, 154});
   PostClick(window, id::kBtnInstall);
+  // Still beside its destination: the input above was queued while the file was written. (How
+  // far the file had got when this test first saw it depends on the machine's load.)
+  ASSERT_GE(AsideSize(large_.Large()), 0) << "the large file was complete before the input was posted";
 
   ASSERT_TRUE(WaitUntil([&] { return ControlVisible(window, id::kBtnDone) || !StillRunning(setup); }, 60000));
   Settle();
