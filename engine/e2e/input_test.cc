@@ -5,6 +5,7 @@
 #include <shlwapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -48,15 +49,18 @@ void PostEnter(HWND window) {
   PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC01C0001);
 }
 
-// The size of the file that is being written beside `destination` (kwo*.tmp in its folder), or
-// -1 while there is none.
+// The size of the largest file that is being written beside `destination` (kwo*.tmp in its
+// folder), or -1 while there is none. The package's small files pass through that folder too.
 int64_t AsideSize(const std::string& destination) {
   const std::string folder = destination.substr(0, destination.find_last_of('\\') + 1);
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA((folder + "kwo*.tmp").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return -1;
+  int64_t largest = -1;
+  do largest = std::max(largest, int64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow);
+  while (FindNextFileA(search, &found));
   FindClose(search);
-  return int64_t(found.nFileSizeHigh) << 32 | found.nFileSizeLow;
+  return largest;
 }
 
 bool StillRunning(SetupProcess& setup) { return setup.WaitForExit(0) == STILL_ACTIVE; }
@@ -177,14 +181,16 @@ TEST_F(InputTest, InputQueuedDuringTheInstallationIsDroppedAndInstallRunsOnce) {
   // And while the large file is being written.
   const DWORD start = GetTickCount();
   // The file is written beside its destination and moved there when complete.
-  while (AsideSize(large_.Large()) < 0 && GetTickCount() - start < 60000) Sleep(2);
-  ASSERT_GE(AsideSize(large_.Large()), 0) << "no large file";
+  // More than a piece of it: the large file, not one of the small ones.
+  constexpr int64_t kSeen = 1 << 20;
+  while (AsideSize(large_.Large()) < kSeen && GetTickCount() - start < 60000) Sleep(2);
+  ASSERT_GE(AsideSize(large_.Large()), kSeen) << "no large file";
   PostEnter(window);
   PostMouseClick(window, id::kBtnDone, {256, 154});
   PostClick(window, id::kBtnInstall);
   // Still beside its destination: the input above was queued while the file was written. (How
   // far the file had got when this test first saw it depends on the machine's load.)
-  ASSERT_GE(AsideSize(large_.Large()), 0) << "the large file was complete before the input was posted";
+  ASSERT_GE(AsideSize(large_.Large()), kSeen) << "the large file was complete before the input was posted";
 
   ASSERT_TRUE(WaitUntil([&] { return ControlVisible(window, id::kBtnDone) || !StillRunning(setup); }, 60000));
   Settle();
