@@ -1,10 +1,13 @@
 // Round trips manifest -> package -> reader, section by section, and the layout rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 #include <functional>
 #include <optional>
+
+#include <zlib.h>
 
 #include "core/package/streams.h"
 #include "core/script/registry_script.h"
@@ -12,6 +15,7 @@
 #include "core/util/exceptions.h"
 #include "tools/vpack/compressor.h"
 #include "tools/vpack/entry_reader.h"
+#include "tools/vpack/file_info.h"
 #include "tools/vpack/package_reader.h"
 #include "tools/vpack/test_support.h"
 
@@ -310,6 +314,37 @@ TEST(Build, OutputIsTheSameWithAnyNumberOfThreads) {
     std::string bytes = w.Read("package.pkg");
     if (first.empty()) first = bytes;
     else EXPECT_TRUE(bytes == first) << threads << " threads";
+  }
+}
+
+// Data files are measured on several threads: each must keep its own size, date and CRC-32,
+// with more files than the threads take at once.
+TEST(Build, EachDataFileKeepsItsOwnSizeAndDate) {
+  Workspace w;
+  MakeBasicFiles(w);
+  const auto now = fs::file_time_type::clock::now();
+  for (int k = 0; k < 300; ++k) {
+    std::string name = "many/f" + std::to_string(1000 + k) + ".bin";
+    w.Write(name, SampleBytes(10 + 37 * static_cast<size_t>(k), static_cast<unsigned>(k), k % 2 == 0));
+    fs::last_write_time(w.Path(name), now - std::chrono::hours(k * 7));
+  }
+  const std::string manifest = BasicManifest("[[component.folder]]\npath = \"%APPFOLDER%\\\\many\"\ntree = \"many\"\n");
+  for (int threads : {1, 7}) {
+    BuildResult r = w.Build(manifest, {.Threads = threads});
+    auto p = OpenPackage(w.Path("package.pkg"));
+    const TDataFiles& d = p->Script.DataFiles;
+    int checked = 0;
+    for (size_t i = 0; i < r.DataFiles.size(); ++i) {
+      const std::string source = w.Path("many/" + r.DataFiles[i].Name);
+      if (!fs::exists(source)) continue;
+      const std::string bytes = w.Read("many/" + r.DataFiles[i].Name);
+      EXPECT_EQ(d.DataFileSizes[i], bytes.size()) << source << ", " << threads << " threads";
+      EXPECT_EQ(d.DataFileDates[i], FileDosDateTime(source)) << source << ", " << threads << " threads";
+      EXPECT_EQ(d.DataFileCrcs[i], crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())))
+          << source << ", " << threads << " threads";
+      ++checked;
+    }
+    EXPECT_EQ(checked, 300) << threads << " threads";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include <zlib.h>
@@ -16,6 +17,7 @@
 #include "core/util/exceptions.h"
 #include "tools/vpack/bundle.h"
 #include "tools/vpack/compressor.h"
+#include "tools/vpack/entry_reader.h"
 #include "tools/vpack/file_info.h"
 #include "tools/vpack/plan.h"
 
@@ -78,24 +80,45 @@ class EntryWriter : public EntrySink {
 
 }  // namespace
 
+void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size,
+                  const std::vector<std::pair<uint64_t, std::string>>& patches) {
+  // One volume open at a time, kept open from one patch to the next: the patches come in order.
+  std::fstream f;
+  size_t open = volumes.size();
+  auto close = [&] {
+    if (open == volumes.size()) return;
+    f.close();
+    if (!f) throw EInOutError("Cannot write " + volumes[open]);
+    open = volumes.size();
+  };
+  for (const auto& [position, bytes] : patches) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      uint64_t p = position + done;
+      size_t volume = volume_size > 0 ? static_cast<size_t>(p / static_cast<uint64_t>(volume_size)) : 0;
+      uint64_t offset = volume_size > 0 ? p % static_cast<uint64_t>(volume_size) : p;
+      size_t n = bytes.size() - done;
+      if (volume_size > 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(volume_size) - offset);
+      if (volume >= volumes.size()) throw EInOutError("The package has no volume " + std::to_string(volume + 1));
+      const std::string& name = volumes[volume];
+      if (volume != open) {
+        close();
+        f.open(name, std::ios::in | std::ios::out | std::ios::binary);
+        if (!f) throw EInOutError("Cannot open " + name + " to complete it");
+        open = volume;
+      }
+      f.seekp(static_cast<std::streamoff>(offset));
+      f.write(bytes.data() + done, static_cast<std::streamsize>(n));
+      if (!f) throw EInOutError("Cannot write " + name);
+      done += n;
+    }
+  }
+  close();
+}
+
 void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size, uint64_t position,
                   const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    uint64_t p = position + done;
-    size_t volume = volume_size > 0 ? static_cast<size_t>(p / static_cast<uint64_t>(volume_size)) : 0;
-    uint64_t offset = volume_size > 0 ? p % static_cast<uint64_t>(volume_size) : p;
-    size_t n = bytes.size() - done;
-    if (volume_size > 0) n = std::min<uint64_t>(n, static_cast<uint64_t>(volume_size) - offset);
-    if (volume >= volumes.size()) throw EInOutError("The package has no volume " + std::to_string(volume + 1));
-    const std::string& name = volumes[volume];
-    std::fstream f(name, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f) throw EInOutError("Cannot open " + name + " to complete it");
-    f.seekp(static_cast<std::streamoff>(offset));
-    f.write(bytes.data() + done, static_cast<std::streamsize>(n));
-    if (!f) throw EInOutError("Cannot write " + name);
-    done += n;
-  }
+  PatchVolumes(volumes, volume_size, {{position, bytes}});
 }
 
 namespace {
@@ -165,25 +188,42 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   if (level > 9 && !HighLevelsAvailable()) CompressHighLevel({}, level);
   const int block_level = std::min(level, 9);
 
-  // Measure every data file.
+  // Measure every data file, on every thread (a stat, a date and a look into each file add up over
+  // thousands of files); the outcome is taken in file order, as if one after the other.
   const size_t n = plan.DataFiles.size();
+  const int threads = options.Threads > 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
   TDataFiles& arrays = plan.Script.DataFiles;
-  std::vector<std::string> problems;
-  for (size_t i = 0; i < n; ++i) {
+  struct Measured {
+    uint64_t Size = 0;
+    uint32_t Date = 0;
+    std::optional<TDataFileVersion> Version;
+  };
+  std::vector<Measured> measured(n);
+  auto measure = [&](int, size_t i) {
     const PlannedDataFile& f = plan.DataFiles[i];
+    Measured& m = measured[i];
     std::error_code ec;
-    uint64_t size = fs::file_size(fs::path(f.Source), ec);
+    m.Size = fs::file_size(fs::path(f.Source), ec);
     if (ec) throw EInOutError("Cannot read " + f.Source + ": " + ec.message());
-    if (size > 0xFFFFFFFFull) {
-      problems.push_back(f.Where + ": the file is " + std::to_string(size) +
+    if (m.Size > 0xFFFFFFFFull) return;
+    m.Date = manifest.FileTime ? *manifest.FileTime : FileDosDateTime(f.Source);
+    m.Version = f.Version ? f.Version : ReadPeFileVersion(f.Source);
+  };
+  std::vector<std::string> problems;
+  auto take = [&](size_t i, std::exception_ptr error) {
+    if (error) std::rethrow_exception(error);
+    const Measured& m = measured[i];
+    if (m.Size > 0xFFFFFFFFull) {
+      problems.push_back(plan.DataFiles[i].Where + ": the file is " + std::to_string(m.Size) +
                          " bytes long; the package records sizes of less than 4 GiB");
-      continue;
+      return true;
     }
-    arrays.DataFileSizes[i] = static_cast<uint32_t>(size);
-    arrays.DataFileDates[i] = manifest.FileTime ? *manifest.FileTime : FileDosDateTime(f.Source);
-    if (f.Version) arrays.DataFileVersions[i] = *f.Version;
-    else if (auto v = ReadPeFileVersion(f.Source)) arrays.DataFileVersions[i] = *v;
-  }
+    arrays.DataFileSizes[i] = static_cast<uint32_t>(m.Size);
+    arrays.DataFileDates[i] = m.Date;
+    if (m.Version) arrays.DataFileVersions[i] = *m.Version;
+    return true;
+  };
+  ForEachInOrder(n, threads, static_cast<size_t>(threads) * kEntriesAheadPerWorker, measure, take);
   if (!problems.empty()) throw ManifestError(problems);
 
   // Header and header files: read and compressed whole, as the engine extracts them.
@@ -235,7 +275,7 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   uint64_t done = 0;
   CompressOptions copts;
   copts.Level = level;
-  copts.Threads = options.Threads > 0 ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
+  copts.Threads = threads;
   copts.Progress = [&](uint64_t bytes) {
     done += bytes;
     if (options.Progress) options.Progress(done, total);
@@ -246,8 +286,7 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options) 
   writer.Close();
   // The lengths and the arrays are completed under the temporary names; the writer removes
   // those when anything fails before the commit.
-  for (const auto& [position, bytes] : sink.Patches())
-    PatchVolumes(writer.TemporaryNames(), volume_size, position, bytes);
+  PatchVolumes(writer.TemporaryNames(), volume_size, sink.Patches());
   PatchVolumes(writer.TemporaryNames(), volume_size, arrays_at, EncodeDataFileArrays(arrays));
   result.Volumes = writer.Commit();
   if (bundle_parts) {

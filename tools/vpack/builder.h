@@ -52,5 +52,8 @@ BuildResult BuildPackage(const Manifest& manifest, const BuildOptions& options);
 // Writes `bytes` at global position `position` of the volume files `volumes` (volume 1 first).
 void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size, uint64_t position,
                   const std::string& bytes);
+// The same for several (position, bytes) patches, in ascending order of position.
+void PatchVolumes(const std::vector<std::string>& volumes, int32_t volume_size,
+                  const std::vector<std::pair<uint64_t, std::string>>& patches);
 
 }  // namespace vantrell::vpack

@@ -16,9 +16,10 @@ namespace vantrell::vpack {
 namespace {
 
 constexpr size_t kDictionary = 32768;
-// How far the workers may run ahead of the writer: input bytes taken but not yet written, and units.
+// How far the workers may run ahead of the writer, in the bytes the units taken but not yet written
+// hold; a unit counts some bytes more than its data, so that many small files stay bounded too.
 constexpr uint64_t kBytesAhead = uint64_t(64) << 20;
-constexpr size_t kUnitsAheadPerThread = 64;
+constexpr uint64_t kBytesPerUnit = 4096;
 
 // One piece of one file.
 struct Unit {
@@ -202,15 +203,18 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
   }
 
   // Workers take units in order but stay within a window ahead of the writer, so memory is
-  // bounded by the window whatever the package's size. The window is counted in input bytes, not
-  // units: a slow unit at its head must leave the other threads enough small units to go on with.
-  const size_t window = static_cast<size_t>(options.Threads) * kUnitsAheadPerThread;
-  const uint64_t byte_budget = std::max<uint64_t>(kBytesAhead, uint64_t(options.Threads) * 4 * kPieceSize);
+  // bounded by the window whatever the package's size. The window is counted in the bytes the units
+  // hold (a unit's input while it is deflated, its output once done), not in units: a slow unit at
+  // its head must leave the other threads enough work to go on with, however small their files.
+  const uint64_t budget = std::max<uint64_t>(kBytesAhead, uint64_t(options.Threads) * 4 * kPieceSize);
+  auto held = [&](uint64_t bytes) { return bytes + kBytesPerUnit; };
   std::vector<UnitResult> results(units.size());
   std::mutex mutex;
-  std::condition_variable changed;
+  // Workers wait for room in the window, the writer for the unit it takes next: each is woken
+  // only by what it waits for.
+  std::condition_variable room, arrived;
   size_t next = 0, delivered = 0;
-  uint64_t bytes_in_flight = 0;
+  uint64_t bytes_held = 0;
   bool stop = false;
 
   auto worker = [&] {
@@ -218,14 +222,13 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
       size_t u;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] {
-          return stop || next >= units.size() ||
-                 (next < delivered + window &&
-                  (bytes_in_flight == 0 || bytes_in_flight + units[next].Length <= byte_budget));
+        room.wait(lock, [&] {
+          return stop || next >= units.size() || bytes_held == 0 ||
+                 bytes_held + held(units[next].Length) <= budget;
         });
         if (stop || next >= units.size()) return;
         u = next++;
-        bytes_in_flight += units[u].Length;
+        bytes_held += held(units[u].Length);
       }
       UnitResult r;
       try {
@@ -233,12 +236,18 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
       } catch (...) {
         r.Error = std::current_exception();
       }
+      // A result counts as at most its input: stored data runs a few bytes longer.
+      const uint64_t output = std::min<uint64_t>(units[u].Length, r.Bytes.size());
+      bool awaited;
       {
         std::lock_guard lock(mutex);
+        bytes_held -= units[u].Length - output;
         r.Done = true;
         results[u] = std::move(r);
+        awaited = u == delivered;
       }
-      changed.notify_all();
+      if (awaited) arrived.notify_one();
+      if (output < units[u].Length) room.notify_one();
     }
   };
 
@@ -249,7 +258,7 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
       std::lock_guard lock(mutex);
       stop = true;
     }
-    changed.notify_all();
+    room.notify_all();
     for (std::thread& t : threads) t.join();
   };
   try {
@@ -257,7 +266,7 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
       UnitResult r;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return results[u].Done; });
+        arrived.wait(lock, [&] { return results[u].Done; });
         r = std::move(results[u]);
         results[u] = UnitResult{};
       }
@@ -267,9 +276,9 @@ void CompressFiles(const std::vector<FileToCompress>& files, const CompressOptio
       {
         std::lock_guard lock(mutex);
         ++delivered;
-        bytes_in_flight -= units[u].Length;
+        bytes_held -= held(std::min<uint64_t>(units[u].Length, r.Bytes.size()));
       }
-      changed.notify_all();
+      room.notify_all();
     }
   } catch (...) {
     finish();

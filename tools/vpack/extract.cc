@@ -3,7 +3,11 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <zlib.h>
 
@@ -26,6 +30,10 @@ class OutputFile {
     file_ = std::fopen(path.string().c_str(), "wb");
     if (!file_) throw EInOutError("Cannot create " + shown.string());
   }
+  // Takes a file just created; `file` may be null when that failed.
+  OutputFile(std::FILE* file, const fs::path& shown) : shown_(shown), file_(file) {
+    if (!file_) throw EInOutError("Cannot create " + shown.string());
+  }
   ~OutputFile() {
     if (file_) std::fclose(file_);
   }
@@ -42,6 +50,25 @@ class OutputFile {
   fs::path shown_;
   std::FILE* file_ = nullptr;
 };
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+// Opens `path` as a new file, or returns null when anything is there already (even a dangling
+// link) or it cannot be created: then the entry takes the way through the partial folder, which
+// replaces what is there and reports what fails.
+std::FILE* CreateNew(const fs::path& path) {
+  int fd = ::open(path.string().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    std::error_code ec;
+    fs::remove(path, ec);
+  }
+  return file;
+}
 
 // Never write through what was already there: a symbolic or a hard link is replaced by a new
 // file, like any other file of that name.
@@ -91,13 +118,17 @@ class WrittenFiles {
     for (const fs::path& p : paths_) fs::remove(p, ec);
     if (made_folder_) fs::remove(folder_, ec);  // only when empty
   }
-  void Add(const fs::path& p) { paths_.push_back(p); }
+  void Add(const fs::path& p) {
+    std::lock_guard lock(mutex_);
+    paths_.push_back(p);
+  }
   void Keep() { kept_ = true; }
 
  private:
   fs::path folder_;
   bool made_folder_ = false;
   bool kept_ = false;
+  std::mutex mutex_;  // workers add the files they create in place
   std::vector<fs::path> paths_;
 };
 
@@ -173,12 +204,15 @@ std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::st
   }
   PartialFolder partial(folder, used);
 
-  // Workers inflate entries into the partial folder; here they are checked and moved into place
-  // in data-file order, so the outcome is that of one entry after the other.
+  // Workers inflate entries; here they are checked in data-file order, so the outcome is that of
+  // one entry after the other. An entry whose destination is free is written there at once: a
+  // failure removes every file written anyway, and nothing else was there to keep. Otherwise it goes
+  // into the partial folder and is moved into place at its turn, after what is there was removed.
   const int workers = WorkerCount(options.Threads);
   const size_t window = static_cast<size_t>(workers) * kEntriesAheadPerWorker;
   PackageReaders readers(path, workers);
   std::vector<EntryCheck> checks(window);  // entry j's outcome waits in checks[j % window]
+  std::vector<char> in_place(window);      // and whether it was written at its destination
   std::atomic<uint64_t> done{0};
   uint64_t shown = 0;
   auto show = [&] {
@@ -186,10 +220,15 @@ std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::st
     if (options.Progress && now != shown) options.Progress(shown = now, total);
   };
   auto write = [&](int worker, size_t i) {
+    in_place[i % window] = false;
     std::optional<EntryPlace> place = EntryPlaceOf(*p, i);
     if (!place) return;
     Package& reader = workers == 1 ? p->Reader : readers.Of(worker);
-    OutputFile out(partial.Of(i), targets[i].Path);
+    const fs::path& target = targets[i].Path;
+    std::FILE* created = CreateNew(target);
+    if (created) written_files.Add(target);
+    in_place[i % window] = created != nullptr;
+    OutputFile out = created ? OutputFile(created, target) : OutputFile(partial.Of(i), target);
     auto piece = [&](const char* data, size_t n) {
       out.Write(data, n);
       done.fetch_add(n, std::memory_order_relaxed);
@@ -206,7 +245,7 @@ std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::st
     try {
       if (i >= h && d.DataFilePositions[i] < 0)
         throw EPackageDamaged("it has no entry (position " + std::to_string(d.DataFilePositions[i]) + ")");
-      MakeWay(t.Path);
+      if (!in_place[i % window]) MakeWay(t.Path);
       if (error) std::rethrow_exception(error);
     } catch (const EInOutError& e) {
       throw EInOutError(t.Label + ": " + e.Message());
@@ -219,10 +258,12 @@ std::vector<ExtractedFile> ExtractPackage(const std::string& path, const std::st
                             std::to_string(d.DataFileSizes[i]));
     if (options.CheckCrc && c.Crc != d.DataFileCrcs[i])
       throw EPackageDamaged(t.Label + " differs from the CRC-32 the script states");
-    std::error_code ec;
-    fs::rename(partial.Of(i), t.Path, ec);
-    if (ec) throw EInOutError(t.Label + ": Cannot create " + t.Path.string() + ": " + ec.message());
-    written_files.Add(t.Path);
+    if (!in_place[i % window]) {
+      std::error_code ec;
+      fs::rename(partial.Of(i), t.Path, ec);
+      if (ec) throw EInOutError(t.Label + ": Cannot create " + t.Path.string() + ": " + ec.message());
+      written_files.Add(t.Path);
+    }
     written.push_back({i, t.Stored, t.Path.string()});
     return true;
   };
