@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "core/util/ansi_case.h"
 #include "engine/e2e/demo_support.h"
 #include "engine/e2e/setup_driver.h"
+#include "engine/e2e/uninstall_driver.h"
 #include "engine/files/win32_test_support.h"
 #include "tools/vpack/diff.h"
 #include "tools/vpack/package_reader.h"
@@ -52,27 +54,18 @@ std::string OnThisMachine(const std::string& path) {
 }
 
 // Every file below `folder`, with its full path in upper case.
-void ListFiles(const std::string& folder, std::set<std::string>& files) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = found.cFileName;
-    if (name == "." || name == "..") continue;
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      ListFiles(folder + "\\" + name, files);
-    } else {
-      files.insert(AnsiUpperCase(folder + "\\" + name));
-    }
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+void FilesBelow(const std::string& folder, std::set<std::string>& files) {
+  std::map<std::string, std::string> listed;
+  ListFiles(folder, "", true, listed);
+  for (const auto& [path, what] : listed)
+    if (what != "<folder>") files.insert(path);
 }
 
 // What the demo can leave on the machine: its folders, the desktop's link and the uninstaller.
 std::set<std::string> DemoFiles() {
   const DemoPaths paths;
   std::set<std::string> files;
-  for (const std::string& folder : {paths.App, paths.Common, paths.Menu}) ListFiles(folder, files);
+  for (const std::string& folder : {paths.App, paths.Common, paths.Menu}) FilesBelow(folder, files);
   for (const std::string& file : {paths.Desktop + "\\Vantrell Demo.lnk", paths.Uninstaller()})
     if (Win32FileExists(file)) files.insert(AnsiUpperCase(file));
   return files;
