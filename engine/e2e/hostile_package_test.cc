@@ -16,6 +16,7 @@
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
 #include "engine/e2e/demo_support.h"
+#include "engine/e2e/hand_made_packages.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/wizard/control_ids.h"
 
@@ -42,21 +43,15 @@ using Damage = std::function<void(SetupScript& script, uint16_t h)>;
 // A package of one component that installs app.txt into %APPFOLDER%, with the uninstaller as its
 // last data file and, when `library` names a file, that file as its support library. Returns its path.
 std::string WritePackage(const TempFolder& folder, const std::string& library, const Damage& damage) {
-  HeaderFields fields;
-  fields.PublisherName = "Mirelda";
-  fields.ProductName = "Hostile" + std::to_string(GetCurrentProcessId());
-  fields.ProductVersion = "1.0";
-  fields.ReleaseDate = 45413;
-  fields.AppFolder = "%PROGRAMFILES%\\" + fields.ProductName;
+  const std::string product = "Hostile" + std::to_string(GetCurrentProcessId());
+  HeaderFields fields = HandMadeFields(product, "%PROGRAMFILES%\\" + product);
   std::string header_files;
   if (!library.empty()) {
     fields.LibraryFile = library.substr(library.rfind('\\') + 1);
     header_files = EncodeBlock(ReadWhole(library));
   }
   const auto h = static_cast<uint16_t>(library.empty() ? 0 : 1);
-  HeaderBlocksImage image;
-  for (int i = 0; i < 75; ++i) image.messages_text += "Message " + std::to_string(i) + "\r\n";
-  image.header_script = EncodeHeaderScript(fields, false);
+  const HeaderBlocksImage image = HandMadeHeader(fields);
 
   SetupScript script;
   script.Components.resize(1);

@@ -15,6 +15,7 @@
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
 #include "engine/e2e/demo_support.h"
+#include "engine/e2e/hand_made_packages.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
 #include "engine/wizard/control_ids.h"
@@ -312,15 +313,7 @@ TEST_F(InputTest, TwoQueuedFolderButtonsOpenOnePicker) {
 // to Install while the refusal shows installs nothing, nowhere.
 TEST_F(InputTest, APackageRefusedAtPreparationCannotBeInstalledByAPostedClick) {
   const std::string outside_name = "vantrell-refused-" + std::to_string(GetCurrentProcessId()) + ".txt";
-  HeaderFields fields;
-  fields.PublisherName = "Mirelda";
-  fields.ProductName = "Refused";
-  fields.ProductVersion = "1.0";
-  fields.ReleaseDate = 45413;
-  fields.AppFolder = "%PROGRAMFILES%\\Vantrell Refused";
-  HeaderBlocksImage image;
-  for (int i = 0; i < 75; ++i) image.messages_text += "Message " + std::to_string(i) + "\r\n";
-  image.header_script = EncodeHeaderScript(fields, false);
+  const HeaderBlocksImage image = HandMadeHeader(HandMadeFields("Refused", "%PROGRAMFILES%\\Vantrell Refused"));
 
   SetupScript script;
   script.Components.resize(1);

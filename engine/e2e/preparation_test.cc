@@ -13,6 +13,7 @@
 #include "core/script/header_fields.h"
 #include "core/script/setup_script.h"
 #include "engine/e2e/demo_support.h"
+#include "engine/e2e/hand_made_packages.h"
 #include "engine/e2e/setup_driver.h"
 #include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -147,15 +148,7 @@ file = [")" + stem + R"(.txt"]
 // to build one): the error box names it, and the program ends with exit code 1.
 TEST(PreparationTest, DamagedScriptIsReportedAndEndsTheProgram) {
   TempFolder folder;
-  HeaderFields fields;
-  fields.PublisherName = "Mirelda";
-  fields.ProductName = "Damaged";
-  fields.ProductVersion = "1.0";
-  fields.ReleaseDate = 45413;
-  fields.AppFolder = "%PROGRAMFILES%\\Damaged";
-  HeaderBlocksImage image;
-  for (int i = 0; i < 75; ++i) image.messages_text += "Message " + std::to_string(i) + "\r\n";
-  image.header_script = EncodeHeaderScript(fields, false);
+  const HeaderBlocksImage image = HandMadeHeader(HandMadeFields("Damaged", "%PROGRAMFILES%\\Damaged"));
   SetupScript script;
   script.Components.resize(2);
   script.Components[0].Name = "Program";
