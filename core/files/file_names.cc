@@ -43,42 +43,4 @@ std::optional<std::string> WindowsNameProblem(const std::string& name) {
   return PlainNameProblem(name);
 }
 
-namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-}  // namespace
-
-std::string PathComparisonKey(const std::string& path) {
-  const bool network = path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
-  std::vector<std::string> segments;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = start;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    std::string segment = path.substr(start, end - start);
-    if (segment == "..") {
-      if (!segments.empty()) segments.pop_back();
-    } else {
-      while (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) segment.pop_back();
-      if (!segment.empty()) segments.push_back(std::move(segment));
-    }
-    start = end + 1;
-  }
-  std::string key = network ? "\\\\" : "";
-  for (size_t i = 0; i < segments.size(); ++i) key += (i ? "\\" : "") + segments[i];
-  return AnsiUpperCase(key);
-}
-
-bool SamePath(const std::string& a, const std::string& b) { return PathComparisonKey(a) == PathComparisonKey(b); }
-
-bool IsFullPath(const std::string& path) {
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && IsSeparator(path[2])) return true;
-  if (path.size() < 5 || !IsSeparator(path[0]) || !IsSeparator(path[1]) || IsSeparator(path[2])) return false;
-  // A server, a separator and a share that is not empty.
-  const size_t server_end = path.find_first_of("\\/", 2);
-  return server_end != std::string::npos && server_end + 1 < path.size() && !IsSeparator(path[server_end + 1]);
-}
-
 }  // namespace vantrell

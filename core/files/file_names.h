@@ -28,17 +28,4 @@ std::optional<std::string> WindowsNameProblem(const std::string& name);
 // before it: Windows opens the device in every folder.
 bool IsDeviceName(const std::string& name);
 
-// `path` in the form in which two spellings of one file on Windows compare equal: "/" read as
-// "\", runs of separators as one, "." segments dropped, ".." taking away the segment before it,
-// the points and blanks that end a segment dropped, in upper case by the ANSI rules. A leading
-// "\\" of a network path stays. Only for comparing; never a path to open.
-std::string PathComparisonKey(const std::string& path);
-
-// Whether `a` and `b` name the same file by PathComparisonKey.
-bool SamePath(const std::string& a, const std::string& b);
-
-// Whether `path` is full: a drive letter, ":" and "\" (or "/"), or "\\" followed by a server
-// and a share. Anything else is taken relative to a current folder.
-bool IsFullPath(const std::string& path);
-
 }  // namespace vantrell

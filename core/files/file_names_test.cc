@@ -83,39 +83,5 @@ TEST(WindowsNameTest, RefusesWhatWindowsWouldChangeOrRefuse) {
   }
 }
 
-TEST(PathComparisonTest, SpellingsOfOneFileCompareEqual) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool same;
-  } cases[] = {
-      {"C:\\windows\\UnPentaro.exe", "c:\\WINDOWS\\unpentaro.EXE", true},
-      {"C:\\windows\\UnPentaro.exe", "C:/windows/UnPentaro.exe", true},
-      {"C:\\windows\\UnPentaro.exe", "C:\\windows\\\\UnPentaro.exe", true},
-      {"C:\\windows\\UnPentaro.exe", "C:\\windows\\.\\UnPentaro.exe", true},
-      {"C:\\windows\\UnPentaro.exe", "C:\\windows\\system32\\..\\UnPentaro.exe", true},
-      {"C:\\windows\\UnPentaro.exe", "C:\\windows.\\UnPentaro.exe. ", true},
-      {"C:\\App\\Pentaro.log", "C:\\App\\Pentaro.log\\", true},
-      {"C:\\App\\\xC4.log", "C:\\App\\\xE4.log", true},  // the ANSI case rule
-      {"\\\\server\\share\\a", "\\server\\share\\a", false},
-      {"C:\\windows\\UnPentaro.exe", "C:\\windows\\UnPentaro.ex", false},
-      {"C:\\windows\\UnPentaro.exe", "D:\\windows\\UnPentaro.exe", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SamePath(c.a, c.b), c.same) << c.a << " / " << c.b;
-}
-
-TEST(PathComparisonTest, FullPathsHaveADriveOrAShare) {
-  struct Case {
-    const char* path;
-    bool full;
-  } cases[] = {
-      {"C:\\", true},          {"c:\\Program Files\\Demo", true}, {"Z:/x", true},
-      {"\\\\server\\share", true}, {"", false},                    {"Demo", false},
-      {"%DATA%\\tools", false}, {"C:Demo", false},                    {"\\Demo", false},
-      {"\\\\server", false},     {"\\\\server\\", false},             {"1:\\x", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(IsFullPath(c.path), c.full) << '"' << c.path << '"';
-}
-
 }  // namespace
 }  // namespace vantrell

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "core/files/file_names.h"
+#include "core/files/path_rule.h"
 #include "core/script/folder_items.h"
 #include "core/script/registry_script.h"
 #include "core/script/script_source.h"
