@@ -1,6 +1,5 @@
 #include "core/files/file_names.h"
 
-
 #include "core/util/ansi_case.h"
 
 namespace vantrell {
