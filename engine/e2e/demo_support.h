@@ -9,7 +9,6 @@
 
 #include "engine/e2e/setup_driver.h"
 #include "engine/files/win32_test_support.h"
-#include "engine/install/log_digest.h"
 #include "engine/registry/owned_key.h"
 #include "engine/wizard/control_ids.h"
 #include "tools/vpack/builder.h"
@@ -73,16 +72,6 @@ inline void RemoveDemoInstallation() {
   SHDeleteKeyA(HKEY_CURRENT_USER, "Software\\Mirelda");
   SHDeleteKeyA(HKEY_CLASSES_ROOT, ".vdemo");
   SHDeleteKeyA(HKEY_CLASSES_ROOT, "vdemofile");
-}
-
-// The digest of the demo's log, recorded as the installation records it when it has not (an
-// engine that does not record it yet): the uninstaller acts only on a log with a record.
-inline void RecordDemoLogDigest() {
-  const DemoPaths paths;
-  if (CheckLogDigest(paths.Log()).Trust != LogTrust::NotRecorded) return;
-  RunningDigest digest;
-  digest.Add(testing::Win32ReadFile(paths.Log()));
-  LogDigestRecord("Vantrell Demo", paths.Log()).Record(digest, true);
 }
 
 // Starts Setup.exe in a folder of its own and drives it from the main page through the licence

@@ -202,7 +202,6 @@ inline void InstallDemo(const TempFolder& folder) {
   ASSERT_TRUE(run.WaitForEndPage());
   PostMessageA(run.Window(), WM_CLOSE, 0, 0);
   run.Process().WaitForExit();
-  RecordDemoLogDigest();
 }
 
 // The command line of the demo's uninstall entry.
